@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+#include <stdexcept>
+
+namespace dovrel {
+
+// Failures of the suite's data and file layers. The layers throw; the windows decide what the user sees
+// (for these: the unforeseen-error box at the boundary of the user's command).
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The database engine failed (a missing or corrupt file, a lock held too long, a failed statement).
+class DbError : public Error {
+public:
+    using Error::Error;
+};
+
+// Writing or showing a workbook failed.
+class SpreadsheetError : public Error {
+public:
+    using Error::Error;
+};
+
+// A stored value is not in the form the suite writes (a corrupt answer string, a malformed ranking).
+class DataFormatError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace dovrel

@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace dovrel::test {
+
+namespace {
+bool copyRecursively(const QString& from, const QString& to)
+{
+    const QFileInfo info(from);
+    if (info.isDir()) {
+        QDir().mkpath(to);
+        for (const QString& name : QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (!copyRecursively(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+                return false;
+        return true;
+    }
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+} // namespace
+
+QString distFolder()
+{
+    return QStringLiteral(DOVREL_DIST_DIR);
+}
+
+QString sourceFolder()
+{
+    return QStringLiteral(DOVREL_SOURCE_DIR);
+}
+
+TempProgramFolder::TempProgramFolder()
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("DB"));
+    setProgramFolder(dir_.path());
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    setProgramFolder({});
+}
+
+QString TempProgramFolder::file(const QString& relative) const
+{
+    return QDir(dir_.path()).filePath(relative);
+}
+
+void TempProgramFolder::copyFromDist(const QString& relative)
+{
+    const QString from = QDir(distFolder()).filePath(relative);
+    ASSERT_TRUE(QFileInfo::exists(from)) << "missing in the built program folder: " << from.toStdString();
+    ASSERT_TRUE(copyRecursively(from, file(relative))) << from.toStdString();
+}
+
+void TempProgramFolder::writeFile(const QString& relative, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(file(relative)).path());
+    QFile f(file(relative));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QByteArray runPython(const QString& script, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(DOVREL_PYTHON), QStringList{script} + args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "python helper failed: " << script.toStdString() << "\n"
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+} // namespace dovrel::test

@@ -1,0 +1,44 @@
+#pragma once
+#include "Clock.h"
+#include "Dialogs.h"
+#include "ProgramFolder.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace dovrel::test {
+
+// The built program folder (Dovrel, the modules, DB/<Module>/content.db, Templates/, help files).
+QString distFolder();
+// The source tree (fixtures).
+QString sourceFolder();
+
+// A private program folder for one test: an empty DB/ folder, and programFolder() pointing at it while it lives.
+// Parts of the built program folder can be copied in (a module library, its content database, templates).
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    ~TempProgramFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& relative) const;
+    // Copies a file or folder of the built program folder to the same place here (e.g. "Quindar.so",
+    // "DB/Quindar/content.db", "Templates"). Fails the test when it is missing.
+    void copyFromDist(const QString& relative);
+    void writeFile(const QString& relative, const QByteArray& content);
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Fixes the suite's clock while it lives.
+class FixedClock {
+public:
+    explicit FixedClock(const QDateTime& moment) { setClock(moment); }
+    ~FixedClock() { setClock({}); }
+};
+
+// Runs a Python helper (with /usr/bin/python3, which has openpyxl) and returns its standard output; fails the test
+// when it exits non-zero.
+QByteArray runPython(const QString& script, const QStringList& args);
+
+} // namespace dovrel::test
