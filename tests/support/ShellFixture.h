@@ -1,0 +1,31 @@
+#pragma once
+// A shell database for module tests, with the shell's tables as the shell creates them:
+//   "DB"(ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, PASSWORD TEXT)
+//   "USER"(ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT,
+//          "GROUP" TEXT, then one DATE column per module, dates as ISO text)
+//   "GROUP"(ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, "DESC" TEXT)
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace dovrel::test {
+
+struct ExamineeRow {
+    int dbId = 1;
+    QString fio;
+    int age = 30;
+    QString sex = QStringLiteral("М");
+    QString group;                 // null/empty: no group
+    QMap<QString, QDate> dates;    // module column -> date of the last test
+};
+
+// Creates <programFolder>/DB/Dovrel.db with the shell tables and the given module date columns.
+void createShellDatabase(const QStringList& moduleColumns = {QStringLiteral("QUINDAR"), QStringLiteral("COLVANE"),
+                                                             QStringLiteral("SARVIK")});
+// Adds an examinee database row; returns its ID_DB.
+int addExamineeDatabase(const QString& name);
+// Adds an examinee; returns its ID_USER.
+int addExaminee(const ExamineeRow& row);
+
+} // namespace dovrel::test
