@@ -79,7 +79,7 @@ def parse_items(text):
                 raise SystemExit(f"ITEMS line {number}: bad key {token!r}")
             keys[scale] = answer
         if ("mMf" in keys) != ("fMf" in keys):
-            raise SystemExit(f"ITEMS line {number}: mMf and fMf key the same items")
+            raise SystemExit(f"ITEMS line {number}: an item on mMf must be on fMf too, and the reverse")
         statement = statement.strip()
         masculine = ALTERNATIVE.sub(lambda m: m.group(1), statement)
         feminine = ALTERNATIVE.sub(lambda m: m.group(2), statement)
