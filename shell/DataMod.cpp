@@ -1,0 +1,611 @@
+// The shell's data module: the shell database, the settings, the examinee list, the clipboard.
+#include "DataMod.h"
+
+#include "Clock.h"
+#include "ModuleList.h"
+#include "ProgramFolder.h"
+#include "RuDate.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <sqlite3.h>
+
+namespace dovrel {
+
+namespace {
+
+const QString kDefaultSorting = QStringLiteral("fio");
+const QString kDefaultWebSite = QStringLiteral("https://www.veltara.ru/");
+const QString kDefaultSupportMail = QStringLiteral("support@veltara.ru");
+
+QString shellDatabasePath()
+{
+    return dbFolder() + QStringLiteral("/Dovrel.db");
+}
+
+QString settingsPath()
+{
+    return programPath(QStringLiteral("Dovrel.ini"));
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The spelling of `name` among `columns`, compared without regard to case; empty when it is not there.
+QString columnNamed(const QStringList& columns, const QString& name)
+{
+    for (const QString& c : columns)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+// "?, ?, ?" for n values.
+QString placeholders(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// Copies one value with its storage class from a result column to a statement parameter.
+void bindValue(SQLite::Statement& statement, int index, const SQLite::Column& value)
+{
+    switch (value.getType()) {
+    case SQLITE_INTEGER: statement.bind(index, value.getInt64()); break;
+    case SQLITE_FLOAT: statement.bind(index, value.getDouble()); break;
+    case SQLITE_TEXT: statement.bind(index, value.getString()); break;
+    case SQLITE_BLOB: statement.bind(index, value.getBlob(), value.getBytes()); break;
+    default: statement.bind(index); break;
+    }
+}
+
+} // namespace
+
+DbFolderMissing::DbFolderMissing()
+    : Error(QStringLiteral("Не могу открыть базу данных! Не существует папки DB!"))
+{
+}
+
+std::vector<ModuleInfo> readModules()
+{
+    std::vector<ModuleInfo> out;
+    for (const ModuleSection& s : readModuleList(moduleListPath())) {
+        // The section name becomes a column name in statements: only identifiers, and each name once.
+        if (!isIdentifier(s.name))
+            continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const ModuleInfo& m) {
+            return m.name.compare(s.name, Qt::CaseInsensitive) == 0;
+        });
+        if (seen)
+            continue;
+        ModuleInfo m;
+        m.name = s.name;
+        m.field = s.value(QStringLiteral("Menu"));
+        if (m.field.isEmpty())
+            m.field = s.name;
+        m.caption = s.value(QStringLiteral("Caption"));
+        m.shortCaption = s.value(QStringLiteral("ShortCaption"));
+        m.library = s.value(QStringLiteral("Module"));
+        out.push_back(m);
+    }
+    return out;
+}
+
+// --- Creation and destruction ----------------------------------------------------------------------------------
+
+TDovrel_DataModule::TDovrel_DataModule()
+    : userQuery_(std::make_unique<ExamineeModel>())
+{
+    writeRegistryPath();
+    if (!QFileInfo(dbFolder()).isDir())
+        throw DbFolderMissing();
+    db_ = std::make_unique<Connection>(shellDatabasePath(), Connection::Mode::Create);
+    migrate();
+    modules_ = readModules();
+    AddModuleColumns();
+    readSettings();
+
+    // The grid shows a module's column when its field is a column of USER.
+    const QStringList columns = userColumns();
+    std::vector<ModuleInfo> shown;
+    for (ModuleInfo m : modules_) {
+        m.field = columnNamed(columns, m.field);
+        if (!m.field.isEmpty())
+            shown.push_back(m);
+    }
+    userQuery_->setModuleColumns(shown);
+    RefreshData();
+}
+
+TDovrel_DataModule::~TDovrel_DataModule()
+{
+    try {
+        DataModuleDestroy();
+    } catch (...) {
+        // Settings that cannot be written are lost; the program is ending anyway.
+    }
+}
+
+void TDovrel_DataModule::DataModuleDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    QSettings ini(settingsPath(), QSettings::IniFormat);
+    // Keys outside any group are QSettings' section "General".
+    ini.setValue(QStringLiteral("LastSorting"), SortFields.join(QLatin1Char(',')));
+    ini.setValue(QStringLiteral("BestFit"), BestFit);
+    ini.sync();
+    memory_.reset();
+    db_.reset();
+}
+
+void TDovrel_DataModule::writeRegistryPath()
+{
+    // Nothing reads the value back; where it cannot be written (no rights) start-up goes on silently.
+    QSettings registry(QSettings::SystemScope, QStringLiteral("Veltara"), QStringLiteral("Dovrel"));
+    if (!registry.isWritable())
+        return;
+    registry.setValue(QStringLiteral("Path"), programFolder());
+    registry.sync();
+}
+
+void TDovrel_DataModule::migrate()
+{
+    const int version = db_->userVersion();
+    if (version > kSchemaVersion)
+        throw DbError(QStringLiteral("База данных \"%1\" создана более новой версией программы (версия схемы %2).")
+                          .arg(db_->path())
+                          .arg(version));
+    if (version >= kSchemaVersion)
+        return;
+    WriteTransaction t(*db_);
+    // Version 1: the three shell tables, created empty where an installation did not supply them.
+    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "NAME TEXT, PASSWORD TEXT)"));
+    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)"));
+    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "NAME TEXT NOT NULL, \"DESC\" TEXT)"));
+    // The list always selects one database's examinees.
+    db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+    db_->setUserVersion(kSchemaVersion);
+    t.commit();
+}
+
+void TDovrel_DataModule::readSettings()
+{
+    QSettings ini(settingsPath(), QSettings::IniFormat);
+    // An unquoted LastSorting=FIO,AGE DESC reads as a string list (toString() would be empty); a quoted one,
+    // as written at exit, as one text.
+    const QVariant sorting = ini.value(QStringLiteral("LastSorting"));
+    const QStringList pieces = sorting.typeId() == QMetaType::QStringList
+                                   ? sorting.toStringList()
+                                   : sorting.toString().split(QLatin1Char(','));
+    const QStringList columns = userColumns();
+    SortFields.clear();
+    for (const QString& piece : pieces)
+        if (parseSortEntry(piece, columns))
+            SortFields << piece.trimmed();
+    if (SortFields.isEmpty())
+        SortFields << kDefaultSorting;
+
+    BestFit = ini.value(QStringLiteral("BestFit"), true).toBool();
+    WebSite = ini.value(QStringLiteral("WebSite")).toString().trimmed();
+    if (WebSite.isEmpty())
+        WebSite = kDefaultWebSite;
+    SupportMail = ini.value(QStringLiteral("SupportMail")).toString().trimmed();
+    if (SupportMail.isEmpty())
+        SupportMail = kDefaultSupportMail;
+}
+
+const ModuleInfo* TDovrel_DataModule::module(const QString& name) const
+{
+    for (const ModuleInfo& m : modules_)
+        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+QStringList TDovrel_DataModule::userColumns()
+{
+    return db_->columns(QStringLiteral("USER"));
+}
+
+void TDovrel_DataModule::AddModuleColumns()
+{
+    QStringList columns = userColumns();
+    for (const ModuleInfo& m : modules_) {
+        if (!columnNamed(columns, m.name).isEmpty())
+            continue;
+        db_->exec(QStringLiteral("ALTER TABLE \"USER\" ADD COLUMN %1 DATE").arg(quoteIdentifier(m.name)));
+        columns << m.name;
+    }
+}
+
+// --- The examinee list -----------------------------------------------------------------------------------------
+
+void TDovrel_DataModule::RefreshData()
+{
+    QStringList select{QStringLiteral("ID_USER"), QStringLiteral("ID_DBUSER"), QStringLiteral("FIO"),
+                       QStringLiteral("AGE"), QStringLiteral("SEX"), QStringLiteral("\"GROUP\"")};
+    for (const QString& field : userQuery_->dateFields())
+        select << quoteIdentifier(field);
+
+    QStringList order;
+    for (const SortEntry& e : validSortEntries(SortFields, userColumns()))
+        order << quoteIdentifier(e.column) + QStringLiteral(" COLLATE NOCASE") +
+                     (e.descending ? QStringLiteral(" DESC") : QString());
+    orderClause_ = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    userQueryText_ = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM \"USER\" WHERE ID_DBUSER = ?") + orderClause_;
+}
+
+void TDovrel_DataModule::ReopenUserQuery()
+{
+    RefreshData();
+    auto q = db_->prepare(userQueryText_);
+    q.bind(1, CurrentDbId);
+    userQuery_->load(q);
+}
+
+// --- Catalogue -------------------------------------------------------------------------------------------------
+
+std::vector<ExamineeDatabase> TDovrel_DataModule::databases()
+{
+    std::vector<ExamineeDatabase> out;
+    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" ORDER BY NAME COLLATE NOCASE, ID_DB"));
+    while (q.executeStep())
+        out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1)), !columnText(q.getColumn(2)).isEmpty()});
+    return out;
+}
+
+std::optional<ExamineeDatabase> TDovrel_DataModule::database(int id)
+{
+    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" WHERE ID_DB = ?"));
+    q.bind(1, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return ExamineeDatabase{q.getColumn(0).getInt(), columnText(q.getColumn(1)), !columnText(q.getColumn(2)).isEmpty()};
+}
+
+bool TDovrel_DataModule::checkPassword(int id, const QString& typed)
+{
+    auto q = db_->prepare(QStringLiteral("SELECT PASSWORD FROM \"DB\" WHERE ID_DB = ?"));
+    q.bind(1, id);
+    if (!q.executeStep())
+        return false;
+    const QString stored = columnText(q.getColumn(0));
+    q.reset();
+    return verifyPassword(stored, typed);
+}
+
+DbFormRefusal TDovrel_DataModule::checkDatabaseForm(bool adding, const QString& name, const QString& password,
+                                                    const QString& passwordAgain)
+{
+    if (password != passwordAgain)
+        return DbFormRefusal::PasswordsDiffer;
+    if (adding) {
+        auto q = db_->prepare(QStringLiteral("SELECT count(*) FROM \"DB\" WHERE NAME = ? COLLATE NOCASE"));
+        q.bind(1, utf8(name));
+        if (q.executeStep() && q.getColumn(0).getInt() > 0)
+            return DbFormRefusal::NameTaken;
+    }
+    return DbFormRefusal::None;
+}
+
+int TDovrel_DataModule::addDatabase(const QString& name, const QString& password)
+{
+    const QString hash = hashPassword(password);
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, ?)"));
+    q.bind(1, utf8(name.trimmed()));
+    q.bind(2, utf8(hash));
+    q.exec();
+    CurrentDbId = static_cast<int>(db_->db().getLastInsertRowid());
+    return CurrentDbId;
+}
+
+void TDovrel_DataModule::editDatabase(int id, const QString& name, const QString& password)
+{
+    const QString hash = hashPassword(password);
+    auto q = db_->prepare(QStringLiteral("UPDATE \"DB\" SET NAME = ?, PASSWORD = ? WHERE ID_DB = ?"));
+    q.bind(1, utf8(name.trimmed()));
+    q.bind(2, utf8(hash));
+    q.bind(3, id);
+    q.exec();
+    CurrentDbId = id;
+}
+
+void TDovrel_DataModule::deleteDatabase(int id)
+{
+    if (isOpenDatabase(id))
+        throw Error(QStringLiteral("Не могу удалить открытую базу данных!"));
+    auto q = db_->prepare(QStringLiteral("DELETE FROM \"DB\" WHERE ID_DB = ?"));
+    q.bind(1, id);
+    q.exec();
+}
+
+// --- Examinees -------------------------------------------------------------------------------------------------
+
+qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
+{
+    auto q = db_->prepare(
+        QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") VALUES (?, ?, ?, ?, ?)"));
+    q.bind(1, CurrentDbId);
+    q.bind(2, utf8(input.fio));
+    q.bind(3, input.age);
+    q.bind(4, utf8(input.sex));
+    q.bind(5, utf8(input.group));
+    q.exec();
+    // The connection's own last insert, not the table's highest number: another program may insert meanwhile.
+    return db_->db().getLastInsertRowid();
+}
+
+void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input)
+{
+    auto q = db_->prepare(
+        QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ? WHERE ID_USER = ?"));
+    q.bind(1, utf8(input.fio));
+    q.bind(2, input.age);
+    q.bind(3, utf8(input.sex));
+    q.bind(4, utf8(input.group));
+    q.bind(5, static_cast<int64_t>(id));
+    q.exec();
+}
+
+void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    // One statement with one parameter per examinee; a selection beyond the engine's parameter limit is split,
+    // inside one transaction, so the deletion stays all or nothing.
+    const qsizetype limit = sqlite3_limit(db_->db().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    WriteTransaction t(*db_);
+    for (qsizetype from = 0; from < ids.size(); from += limit) {
+        const qsizetype n = std::min(limit, ids.size() - from);
+        auto q = db_->prepare(QStringLiteral("DELETE FROM \"USER\" WHERE ID_USER IN (%1)").arg(placeholders(n)));
+        for (qsizetype i = 0; i < n; ++i)
+            q.bind(static_cast<int>(i + 1), static_cast<int64_t>(ids[from + i]));
+        q.exec();
+    }
+    t.commit();
+}
+
+// --- Groups ----------------------------------------------------------------------------------------------------
+
+std::vector<ExamineeGroup> TDovrel_DataModule::groups()
+{
+    std::vector<ExamineeGroup> out;
+    auto q = db_->prepare(
+        QStringLiteral("SELECT ID_GROUP, NAME FROM \"GROUP\" ORDER BY NAME COLLATE NOCASE, ID_GROUP"));
+    while (q.executeStep())
+        out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1))});
+    return out;
+}
+
+QStringList TDovrel_DataModule::groupNames()
+{
+    QStringList out;
+    for (const ExamineeGroup& g : groups())
+        out << g.name;
+    return out;
+}
+
+namespace {
+void requireGroupName(const QString& name)
+{
+    if (name.isEmpty())
+        throw Error(QStringLiteral("Название группы должно быть заполнено."));
+}
+} // namespace
+
+int TDovrel_DataModule::addGroup(const QString& name)
+{
+    requireGroupName(name);
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"GROUP\" (NAME) VALUES (?)"));
+    q.bind(1, utf8(name));
+    q.exec();
+    return static_cast<int>(db_->db().getLastInsertRowid());
+}
+
+void TDovrel_DataModule::renameGroup(int id, const QString& name)
+{
+    requireGroupName(name);
+    auto q = db_->prepare(QStringLiteral("UPDATE \"GROUP\" SET NAME = ? WHERE ID_GROUP = ?"));
+    q.bind(1, utf8(name));
+    q.bind(2, id);
+    q.exec();
+}
+
+void TDovrel_DataModule::deleteGroup(int id)
+{
+    auto q = db_->prepare(QStringLiteral("DELETE FROM \"GROUP\" WHERE ID_GROUP = ?"));
+    q.bind(1, id);
+    q.exec();
+}
+
+// --- Running modules -------------------------------------------------------------------------------------------
+
+TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QString& moduleName, qint64 id,
+                                                                     const ModuleRunner::Hooks& hooks)
+{
+    const ModuleInfo* m = module(moduleName);
+    const int row = userQuery_->rowOfId(id);
+    if (!m || row < 0)
+        return TestOutcome::NotRun;
+    const QString column = columnNamed(userColumns(), m->name);
+    if (column.isEmpty())
+        return TestOutcome::NotRun;
+
+    // The module's own date column (the section name), read from the row itself: the grid may show another field.
+    auto q = db_->prepare(QStringLiteral("SELECT %1 FROM \"USER\" WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+    q.bind(1, static_cast<int64_t>(id));
+    const QDate tested = q.executeStep() ? fromIsoDate(columnText(q.getColumn(0))) : QDate();
+    q.reset();
+
+    const ExamineeParams params(userQuery_->examinee(row), tested);
+    const auto result = ModuleRunner::showWind(m->library, params.params(), hooks);
+    if (result.outcome != ModuleRunner::Outcome::Called)
+        return TestOutcome::NotRun;
+    if (result.value != 1)
+        return TestOutcome::NoResult;
+    stampTestDate(column, id);
+    ReopenUserQuery();
+    return TestOutcome::ResultStored;
+}
+
+ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
+{
+    const ModuleInfo* m = module(moduleName);
+    if (!m)
+        return ModuleRunner::Outcome::NotLoaded;
+    const auto db = database(CurrentDbId);
+    return ModuleRunner::exportToExcel(m->library, CurrentDbId, db ? db->name : QString()).outcome;
+}
+
+void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
+{
+    const QString column = columnNamed(userColumns(), moduleColumn);
+    if (column.isEmpty())
+        throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
+    auto q = db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+    q.bind(1, utf8(isoDate(today())));
+    q.bind(2, static_cast<int64_t>(id));
+    q.exec();
+}
+
+// --- Transfer --------------------------------------------------------------------------------------------------
+
+void TDovrel_DataModule::ensureClipboard()
+{
+    if (memory_) {
+        memory_->exec(QStringLiteral("DELETE FROM sys"));
+        return;
+    }
+    // The columns of USER from the third on (FIO, AGE, SEX, GROUP, the module dates), with their declared types,
+    // taken once per run.
+    QStringList definitions;
+    clipboardColumns_.clear();
+    clipboardIntegers_.clear();
+    auto q = db_->prepare(QStringLiteral("SELECT name, type FROM pragma_table_info('USER') ORDER BY cid"));
+    for (int i = 0; q.executeStep(); ++i) {
+        if (i < 2)
+            continue;
+        const QString name = columnText(q.getColumn(0));
+        const QString type = columnText(q.getColumn(1));
+        clipboardColumns_ << name;
+        clipboardIntegers_ << type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
+        definitions << quoteIdentifier(name) + QLatin1Char(' ') + (type.isEmpty() ? QStringLiteral("TEXT") : type);
+    }
+    auto memory = Connection::inMemory();
+    memory->exec(QStringLiteral("CREATE TABLE sys (%1)").arg(definitions.join(QStringLiteral(", "))));
+    memory_ = std::move(memory);
+}
+
+namespace {
+QString quotedList(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        out << quoteIdentifier(n);
+    return out.join(QStringLiteral(", "));
+}
+} // namespace
+
+void TDovrel_DataModule::copyExaminees(const QList<qint64>& ids)
+{
+    ensureClipboard();
+    const QString columns = quotedList(clipboardColumns_);
+    auto read = db_->prepare(QStringLiteral("SELECT %1 FROM \"USER\" WHERE ID_USER = ?").arg(columns));
+    auto write = memory_->prepare(
+        QStringLiteral("INSERT INTO sys (%1) VALUES (%2)").arg(columns, placeholders(clipboardColumns_.size())));
+    WriteTransaction t(*memory_);
+    for (qint64 id : ids) {
+        read.bind(1, static_cast<int64_t>(id));
+        if (read.executeStep()) {
+            for (int i = 0; i < clipboardColumns_.size(); ++i)
+                bindValue(write, i + 1, read.getColumn(i));
+            write.exec();
+            write.reset();
+        }
+        read.reset();
+    }
+    t.commit();
+    clipboardFilled_ = true;
+}
+
+void TDovrel_DataModule::cutExaminees(const QList<qint64>& ids)
+{
+    copyExaminees(ids);
+    deleteExaminees(ids);
+    ReopenUserQuery();
+}
+
+int TDovrel_DataModule::pasteExaminees()
+{
+    if (!memory_ || !clipboardFilled_)
+        return 0;
+    const QString columns = quotedList(clipboardColumns_);
+    auto read = memory_->prepare(QStringLiteral("SELECT %1 FROM sys ORDER BY rowid").arg(columns));
+    auto write = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, %1) VALUES (?, %2)")
+                                  .arg(columns, placeholders(clipboardColumns_.size())));
+    int pasted = 0;
+    try {
+        WriteTransaction t(*db_);
+        while (read.executeStep()) {
+            write.bind(1, CurrentDbId);
+            for (int i = 0; i < clipboardColumns_.size(); ++i) {
+                const SQLite::Column value = read.getColumn(i);
+                // An empty text (an examinee without a group, say) comes back as null; numbers and dates as they were.
+                if (!clipboardIntegers_[i] && (value.isNull() || value.getString().empty()))
+                    write.bind(i + 2);
+                else
+                    bindValue(write, i + 2, value);
+            }
+            write.exec();
+            write.reset();
+            ++pasted;
+        }
+        t.commit();
+    } catch (...) {
+        ReopenUserQuery();
+        throw;
+    }
+    ReopenUserQuery();
+    return pasted;
+}
+
+// --- Search ----------------------------------------------------------------------------------------------------
+
+namespace {
+bool isSearchField(const QString& field)
+{
+    return field == QStringLiteral("FIO") || field == QStringLiteral("AGE") || field == QStringLiteral("GROUP");
+}
+} // namespace
+
+int TDovrel_DataModule::Search(const QString& field, const QString& text, bool wholeWord)
+{
+    SearchField.clear();
+    SearchText.clear();
+    if (!isSearchField(field))
+        return -1;
+    const int row = findExamineeRow(*userQuery_, field, text, wholeWord, 0);
+    if (row >= 0) {
+        SearchField = field;
+        SearchText = text;
+        SearchWholeWord = wholeWord;
+    }
+    return row;
+}
+
+int TDovrel_DataModule::SearchNext(int currentRow)
+{
+    if (!searchRemembered())
+        return -1;
+    return findExamineeRow(*userQuery_, SearchField, SearchText, SearchWholeWord, currentRow + 1);
+}
+
+} // namespace dovrel

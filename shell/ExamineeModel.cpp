@@ -1,0 +1,262 @@
+// The examinee list as an item model: rows fetched once per reload into plain vectors.
+#include "DataMod.h"
+
+#include "RuDate.h"
+
+#include <limits>
+
+namespace dovrel {
+
+namespace {
+
+constexpr qint32 kNoAge = std::numeric_limits<qint32>::min();
+constexpr qint32 kNoDate = 0; // a Julian day number no examinee's test date can have
+
+const QString& fixedField(int column)
+{
+    static const QString fields[] = {QStringLiteral("ID_USER"), QStringLiteral("FIO"), QStringLiteral("AGE"),
+                                     QStringLiteral("SEX"), QStringLiteral("GROUP")};
+    return fields[column];
+}
+
+QString fixedTitle(int column)
+{
+    switch (column) {
+    case ExamineeModel::IdColumn: return QStringLiteral("Номер");
+    case ExamineeModel::FioColumn: return QStringLiteral("Фамилия, имя, отчество");
+    case ExamineeModel::AgeColumn: return QStringLiteral("Возраст");
+    case ExamineeModel::SexColumn: return QStringLiteral("Пол");
+    default: return QStringLiteral("Группа");
+    }
+}
+
+// Dates are stored as ISO text ("2003-03-05"); parsing by hand keeps a reload of 100,000 rows cheap.
+qint32 julianDayOf(const char* text)
+{
+    if (!text)
+        return kNoDate;
+    auto digits = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    for (int i = 0; i < 10; ++i)
+        if (text[i] == '\0')
+            return kNoDate;
+    if (text[4] != '-' || text[7] != '-')
+        return kNoDate;
+    const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+    return d.isValid() ? static_cast<qint32>(d.toJulianDay()) : kNoDate;
+}
+
+QDate dateOf(qint32 jd)
+{
+    return jd == kNoDate ? QDate() : QDate::fromJulianDay(jd);
+}
+
+} // namespace
+
+struct ExamineeModel::Row {
+    qint64 id = 0;
+    qint64 dbId = 0;
+    qint32 age = kNoAge;
+    QString fio;
+    QString sex;
+    QString group;
+};
+
+struct ExamineeModel::Store {
+    std::vector<Row> rows;
+    std::vector<qint32> dates;          // rows × dateFields, row-major
+    QStringList dateFields;
+    QStringList dateTitles;
+    QHash<qint64, int> rowOfId;
+
+    int dateCount() const { return static_cast<int>(dateFields.size()); }
+    qint32 date(int row, int k) const { return dates[static_cast<size_t>(row) * dateFields.size() + k]; }
+};
+
+ExamineeModel::ExamineeModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , store_(std::make_unique<Store>())
+{
+}
+
+ExamineeModel::~ExamineeModel() = default;
+
+int ExamineeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(store_->rows.size());
+}
+
+int ExamineeModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FirstDateColumn + store_->dateCount();
+}
+
+QVariant ExamineeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const Row& r = store_->rows[static_cast<size_t>(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case IdColumn: return QString::number(r.id);
+        case FioColumn: return r.fio;
+        case AgeColumn: return r.age == kNoAge ? QString() : QString::number(r.age);
+        case SexColumn: return r.sex;
+        case GroupColumn: return r.group;
+        default: return shortDate(dateOf(store_->date(index.row(), column - FirstDateColumn)));
+        }
+    case Qt::TextAlignmentRole:
+        if (column == AgeColumn || column == SexColumn)
+            return QVariant::fromValue(Qt::AlignCenter);
+        return {};
+    case FieldRole:
+        return fieldOf(column);
+    case IdRole:
+        return r.id;
+    default:
+        return {};
+    }
+}
+
+QVariant ExamineeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return section < FirstDateColumn ? fixedTitle(section) : store_->dateTitles[section - FirstDateColumn];
+    if (role == FieldRole)
+        return fieldOf(section);
+    return {};
+}
+
+Examinee ExamineeModel::examinee(int row) const
+{
+    const Row& r = store_->rows.at(static_cast<size_t>(row));
+    Examinee e;
+    e.id = r.id;
+    e.dbId = r.dbId;
+    e.fio = r.fio;
+    if (r.age != kNoAge)
+        e.age = r.age;
+    e.sex = r.sex;
+    e.group = r.group;
+    for (int k = 0; k < store_->dateCount(); ++k)
+        e.dates.append(dateOf(store_->date(row, k)));
+    return e;
+}
+
+qint64 ExamineeModel::idAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? store_->rows[static_cast<size_t>(row)].id : 0;
+}
+
+int ExamineeModel::rowOfId(qint64 id) const
+{
+    return store_->rowOfId.value(id, -1);
+}
+
+int ExamineeModel::columnOfField(const QString& field) const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (fieldOf(c).compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString ExamineeModel::fieldOf(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    return column < FirstDateColumn ? fixedField(column) : store_->dateFields[column - FirstDateColumn];
+}
+
+QDate ExamineeModel::dateAt(int row, const QString& field) const
+{
+    const int column = columnOfField(field);
+    if (row < 0 || row >= rowCount() || column < FirstDateColumn)
+        return {};
+    return dateOf(store_->date(row, column - FirstDateColumn));
+}
+
+QString ExamineeModel::searchValue(int row, const QString& field) const
+{
+    const Row& r = store_->rows.at(static_cast<size_t>(row));
+    if (field.compare(QStringLiteral("FIO"), Qt::CaseInsensitive) == 0)
+        return r.fio;
+    if (field.compare(QStringLiteral("AGE"), Qt::CaseInsensitive) == 0)
+        return r.age == kNoAge ? QString() : QString::number(r.age);
+    if (field.compare(QStringLiteral("GROUP"), Qt::CaseInsensitive) == 0)
+        return r.group;
+    return {};
+}
+
+void ExamineeModel::setModuleColumns(const std::vector<ModuleInfo>& modules)
+{
+    beginResetModel();
+    store_->rows.clear();
+    store_->dates.clear();
+    store_->rowOfId.clear();
+    store_->dateFields.clear();
+    store_->dateTitles.clear();
+    for (const ModuleInfo& m : modules) {
+        store_->dateFields << m.field;
+        store_->dateTitles << m.shortCaption;
+    }
+    endResetModel();
+}
+
+QStringList ExamineeModel::dateFields() const
+{
+    return store_->dateFields;
+}
+
+void ExamineeModel::load(SQLite::Statement& statement)
+{
+    beginResetModel();
+    Store& s = *store_;
+    s.rows.clear();
+    s.dates.clear();
+    s.rowOfId.clear();
+    const int n = s.dateCount();
+    auto text = [&](int i) {
+        const auto c = statement.getColumn(i);
+        return c.isNull() ? QString() : QString::fromUtf8(c.getText());
+    };
+    try {
+        while (statement.executeStep()) {
+            Row r;
+            r.id = statement.getColumn(0).getInt64();
+            r.dbId = statement.getColumn(1).getInt64();
+            r.fio = text(2);
+            const auto age = statement.getColumn(3);
+            r.age = age.isNull() ? kNoAge : age.getInt();
+            r.sex = text(4);
+            r.group = text(5);
+            for (int k = 0; k < n; ++k) {
+                const auto d = statement.getColumn(6 + k);
+                s.dates.push_back(d.isNull() ? kNoDate : julianDayOf(d.getText()));
+            }
+            s.rows.push_back(std::move(r));
+        }
+    } catch (...) {
+        s.rows.clear();
+        s.dates.clear();
+        endResetModel();
+        throw;
+    }
+    s.rowOfId.reserve(static_cast<qsizetype>(s.rows.size()));
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        s.rowOfId.insert(s.rows[i].id, static_cast<int>(i));
+    endResetModel();
+}
+
+} // namespace dovrel

@@ -1,0 +1,129 @@
+// The calling side of the module interface: one load, one call, one unload.
+#include "DataMod.h"
+
+#include "ProgramFolder.h"
+#include "RuDate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace dovrel {
+
+namespace {
+// A zero-terminated text for the record: an empty value is an empty text, never a null pointer.
+const char* textOf(const QByteArray& bytes)
+{
+    return bytes.isNull() ? "" : bytes.constData();
+}
+} // namespace
+
+ExamineeParams::ExamineeParams(const Examinee& examinee, const QDate& testDate)
+    : fio_(examinee.fio.toUtf8())
+    , sex_(examinee.sex.toUtf8())
+    , group_(examinee.group.toUtf8())
+    , date_(testDate.isValid() ? longDate(testDate).toUtf8() : QByteArray())
+{
+    params_.IdUser = static_cast<int32_t>(examinee.id);
+    params_.Fio = textOf(fio_);
+    params_.Sex = textOf(sex_);
+    params_.Age = examinee.age.value_or(0);
+    params_.GroupName = textOf(group_);
+    params_.Tested = testDate.isValid() ? 'Y' : 'N';
+    params_.TestDate = testDate.isValid() ? date_.constData() : nullptr;
+}
+
+namespace {
+
+// Unloads the library when the call is over, on every path. Anything the module left for deferred deletion is
+// deleted first: its code must not run after its library is gone.
+class LoadedModule {
+public:
+    explicit LoadedModule(const QString& path)
+        : library_(path)
+    {
+        loaded_ = library_.load();
+    }
+    ~LoadedModule()
+    {
+        if (!loaded_)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        library_.unload();
+    }
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    bool loaded() const { return loaded_; }
+    QFunctionPointer resolve(const char* name) { return library_.resolve(name); }
+
+private:
+    QLibrary library_;
+    bool loaded_ = false;
+};
+
+// Runs `after` when the call is over, errors included.
+class AfterCall {
+public:
+    explicit AfterCall(const std::function<void()>& after)
+        : after_(after)
+    {
+    }
+    ~AfterCall()
+    {
+        if (after_)
+            after_();
+    }
+    AfterCall(const AfterCall&) = delete;
+    AfterCall& operator=(const AfterCall&) = delete;
+
+private:
+    const std::function<void()>& after_;
+};
+
+} // namespace
+
+QString ModuleRunner::resolveLibrary(const QString& library)
+{
+    if (library.isEmpty() || QDir::isAbsolutePath(library))
+        return library;
+    // The loader would not look in the program folder (it searches from Qt's own library), so take it there first.
+    const QString inProgramFolder = programPath(library);
+    return QFileInfo::exists(inProgramFolder) ? inProgramFolder : library;
+}
+
+ModuleRunner::Result ModuleRunner::showWind(const QString& library, const ManParams& params, const Hooks& hooks)
+{
+    if (library.isEmpty())
+        return {};
+    LoadedModule module(resolveLibrary(library));
+    if (!module.loaded())
+        return {Outcome::NotLoaded, 0};
+    const auto showWind = reinterpret_cast<ShowWindFunction>(module.resolve("ShowWind"));
+    if (!showWind)
+        return {Outcome::NoFunction, 0};
+    if (hooks.before)
+        hooks.before();
+    AfterCall after(hooks.after);
+    const uint8_t value = showWind(params);
+    return {Outcome::Called, value};
+}
+
+ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idDb, const QString& dbName)
+{
+    if (library.isEmpty())
+        return {};
+    LoadedModule module(resolveLibrary(library));
+    if (!module.loaded())
+        return {Outcome::NotLoaded, 0};
+    const auto exportToExcel = reinterpret_cast<ExportToExcelFunction>(module.resolve("ExportToExcel"));
+    if (!exportToExcel)
+        return {Outcome::NoFunction, 0};
+    const QByteArray name = dbName.toUtf8();
+    const uint8_t value = exportToExcel(static_cast<int32_t>(idDb), name.constData());
+    return {Outcome::Called, value};
+}
+
+} // namespace dovrel
