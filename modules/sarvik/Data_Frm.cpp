@@ -1,0 +1,312 @@
+#include "Data_Frm.h"
+
+#include "Clock.h"
+#include "ProgramFolder.h"
+#include "RuDate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace dovrel;
+
+namespace sarvik {
+
+const std::array<const char*, ScaleCount> ScaleNames = {"L",  "F",  "K",  "Hs", "D",  "Hy", "Pd",
+                                                         "Mf", "Pa", "Pt", "Sc", "Ma", "Si"};
+
+namespace {
+
+// The answer table's schema version. 1: the table "user" with ManID, Answer, NotEnd and the 13 raw scores.
+constexpr int kSchemaVersion = 1;
+const QString kContent = QStringLiteral("content");
+
+QString moduleFolder()
+{
+    return dbFolder() + QStringLiteral("/Sarvik");
+}
+
+QString rawColumns()
+{
+    QStringList names;
+    for (const char* n : ScaleNames)
+        names << QString::fromLatin1(n);
+    return names.join(QStringLiteral(", "));
+}
+
+int scaleIndex(const QString& name)
+{
+    for (int j = 0; j < ScaleCount; ++j)
+        if (name.compare(QLatin1String(ScaleNames[j]), Qt::CaseInsensitive) == 0)
+            return j;
+    return -1;
+}
+
+QString text(SQLite::Statement& q, int column)
+{
+    return columnText(q.getColumn(column));
+}
+
+} // namespace
+
+TSarvik_Data::TSarvik_Data()
+{
+    if (!QDir(moduleFolder()).exists())
+        throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
+    db_ = std::make_unique<Connection>(moduleFolder() + QStringLiteral("/user.db"), Connection::Mode::Create);
+    createAnswerTable();
+    db_->attachReadOnly(moduleFolder() + QStringLiteral("/content.db"), kContent);
+}
+
+TSarvik_Data::~TSarvik_Data() = default;
+
+void TSarvik_Data::createAnswerTable()
+{
+    if (db_->userVersion() >= kSchemaVersion)
+        return;
+    WriteTransaction tx(*db_);
+    QString columns;
+    for (const char* n : ScaleNames)
+        columns += QStringLiteral(", %1 INTEGER").arg(QLatin1String(n));
+    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (ManID INTEGER PRIMARY KEY, "
+                             "Answer TEXT NOT NULL DEFAULT '', NotEnd INTEGER NOT NULL DEFAULT 0%1)")
+                  .arg(columns));
+    db_->setUserVersion(kSchemaVersion);
+    tx.commit();
+}
+
+void TSarvik_Data::SetExaminee(const ManParams& params)
+{
+    ExamineeId = params.IdUser;
+    ExamineeFio = QString::fromUtf8(params.Fio ? params.Fio : "");
+    ExamineeSex = QString::fromUtf8(params.Sex ? params.Sex : "");
+    ExamineeAge = params.Age;
+    ExamineeGroup = QString::fromUtf8(params.GroupName ? params.GroupName : "");
+    ExamineeTested = params.Tested == 'Y' ? QLatin1Char('Y') : QLatin1Char('N');
+    TestDate = params.TestDate ? QString::fromUtf8(params.TestDate) : QString();
+}
+
+void TSarvik_Data::MarkResultStored()
+{
+    ResultStored = true;
+    ExamineeTested = QLatin1Char('Y');
+    TestDate = longDate(today());
+}
+
+void TSarvik_Data::MarkInterrupted()
+{
+    ExamineeTested = QLatin1Char('N');
+}
+
+const std::vector<Item>& TSarvik_Data::Items()
+{
+    if (!items_)
+        loadItems();
+    return *items_;
+}
+
+const std::vector<KeyColumn>& TSarvik_Data::Keys()
+{
+    if (!items_)
+        loadItems();
+    return keys_;
+}
+
+void TSarvik_Data::loadItems()
+{
+    const QStringList columns = db_->columns(QStringLiteral("Questions"), kContent);
+    if (columns.isEmpty())
+        throw DataFormatError(QStringLiteral("В базе содержания теста нет таблицы утверждений Questions."));
+    // The first three columns hold the number and the two forms of the statement, in any order; every further
+    // column is a scoring key named after the scale it counts on.
+    int numberAt = -1, maleAt = -1, femaleAt = -1;
+    for (int i = 0; i < std::min<int>(3, columns.size()); ++i) {
+        if (columns[i].compare(QLatin1String("NumQuestion"), Qt::CaseInsensitive) == 0)
+            numberAt = i;
+        else if (columns[i].compare(QLatin1String("QuestionM"), Qt::CaseInsensitive) == 0)
+            maleAt = i;
+        else if (columns[i].compare(QLatin1String("QuestionF"), Qt::CaseInsensitive) == 0)
+            femaleAt = i;
+    }
+    if (numberAt < 0 || maleAt < 0 || femaleAt < 0)
+        throw DataFormatError(QStringLiteral("Первые три столбца таблицы утверждений Questions должны быть "
+                                             "NumQuestion, QuestionM и QuestionF."));
+    std::vector<KeyColumn> keys;
+    for (int i = 3; i < columns.size(); ++i) {
+        KeyColumn key;
+        key.name = columns[i];
+        if (key.name.compare(QLatin1String("mMf"), Qt::CaseInsensitive) == 0)
+            key.target = KeyColumn::MfForMen;
+        else if (key.name.compare(QLatin1String("fMf"), Qt::CaseInsensitive) == 0)
+            key.target = KeyColumn::MfForWomen;
+        else
+            key.target = scaleIndex(key.name);
+        if (key.target == -1)
+            throw DataFormatError(QStringLiteral("Столбец ключа \"%1\" таблицы утверждений Questions не "
+                                                 "соответствует ни одной шкале.")
+                                      .arg(key.name));
+        keys.push_back(std::move(key));
+    }
+
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << quoteIdentifier(c);
+    auto q = db_->prepare(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
+                              .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
+    std::vector<Item> items;
+    while (q.executeStep()) {
+        Item item;
+        item.number = q.getColumn(numberAt).getInt();
+        item.questionM = text(q, maleAt);
+        item.questionF = text(q, femaleAt);
+        if (item.number != static_cast<int>(items.size()) + 1)
+            throw DataFormatError(QStringLiteral("Утверждения таблицы Questions должны быть пронумерованы от 1 "
+                                                 "подряд; после %1 идёт %2.")
+                                      .arg(items.size())
+                                      .arg(item.number));
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const QString value = text(q, static_cast<int>(k) + 3);
+            keys[k].perItem.push_back(value.size() == 1 ? value[0] : QChar());
+        }
+        items.push_back(std::move(item));
+    }
+    keys_ = std::move(keys);
+    items_ = std::move(items);
+}
+
+const NormTable& TSarvik_Data::Norms(const QString& sex)
+{
+    const bool men = sex == QStringLiteral("М");
+    std::optional<NormTable>& cached = men ? menNorms_ : womenNorms_;
+    if (cached)
+        return *cached;
+    const QString table = men ? QStringLiteral("Cor_man") : QStringLiteral("Cor_woman");
+    const int width = static_cast<int>(db_->columns(table, kContent).size());
+    if (width < ScaleCount + 1)
+        throw DataFormatError(QStringLiteral("В таблице норм %1 должно быть %2 столбцов: Num и T-баллы 13 шкал.")
+                                  .arg(table)
+                                  .arg(ScaleCount + 1));
+    NormTable rows;
+    auto q = db_->prepare(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
+    while (q.executeStep()) {
+        NormRow row{};
+        for (int c = 0; c <= ScaleCount; ++c)
+            row[c] = q.getColumn(c).getInt();
+        rows.push_back(row);
+    }
+    if (rows.empty())
+        throw DataFormatError(QStringLiteral("Таблица норм %1 пуста.").arg(table));
+    std::stable_sort(rows.begin(), rows.end(), [](const NormRow& a, const NormRow& b) { return a[0] < b[0]; });
+    cached = std::move(rows);
+    return *cached;
+}
+
+std::optional<UserRow> TSarvik_Data::FindUser(int manId)
+{
+    auto q = db_->prepare(QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?")
+                              .arg(rawColumns()));
+    q.bind(1, manId);
+    if (!q.executeStep())
+        return std::nullopt;
+    UserRow row;
+    row.manId = q.getColumn(0).getInt();
+    row.answer = text(q, 1);
+    row.notEnd = q.getColumn(2).getInt() != 0;
+    for (int j = 0; j < ScaleCount; ++j)
+        row.raw[j] = q.getColumn(3 + j).getInt(); // NULL reads as 0
+    return row;
+}
+
+void TSarvik_Data::writeRow(int manId, const RowChange& change)
+{
+    QStringList columns;
+    if (change.answer)
+        columns << QStringLiteral("Answer");
+    if (change.complete)
+        columns << QStringLiteral("NotEnd");
+    if (change.raw)
+        for (const char* n : ScaleNames)
+            columns << QString::fromLatin1(n);
+    const auto bindValues = [&](SQLite::Statement& q, int first) {
+        int i = first;
+        if (change.answer)
+            q.bind(i++, change.answer->toStdString());
+        if (change.complete)
+            q.bind(i++, *change.complete ? 1 : 0);
+        if (change.raw)
+            for (int v : *change.raw)
+                q.bind(i++, v);
+        return i;
+    };
+
+    WriteTransaction tx(*db_);
+    QStringList assignments;
+    for (const QString& c : columns)
+        assignments << c + QStringLiteral(" = ?");
+    auto update = db_->prepare(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
+                                   .arg(assignments.join(QStringLiteral(", "))));
+    update.bind(bindValues(update, 1), manId);
+    if (update.exec() == 0) {
+        auto insert = db_->prepare(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
+                                       .arg(columns.join(QStringLiteral(", ")),
+                                            QStringLiteral(", ?").repeated(columns.size())));
+        insert.bind(1, manId);
+        bindValues(insert, 2);
+        insert.exec();
+    }
+    tx.commit();
+}
+
+void TSarvik_Data::SaveAnswers(int manId, const QString& answer, bool complete)
+{
+    writeRow(manId, {answer, complete, std::nullopt});
+}
+
+void TSarvik_Data::SaveScoredAnswers(int manId, const QString& answer, const Scores& raw)
+{
+    writeRow(manId, {answer, true, raw});
+}
+
+void TSarvik_Data::SaveCountedScores(int manId, const Scores& raw)
+{
+    writeRow(manId, {std::nullopt, std::nullopt, raw});
+}
+
+void TSarvik_Data::SaveTypedScores(int manId, const Scores& raw)
+{
+    writeRow(manId, {std::nullopt, true, raw});
+}
+
+void TSarvik_Data::OpenShellDatabase()
+{
+    if (!QDir(dbFolder()).exists())
+        throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
+    shell_ = std::make_unique<Connection>(dbFolder() + QStringLiteral("/Dovrel.db"), Connection::Mode::ReadOnly);
+}
+
+std::vector<ShellExaminee> TSarvik_Data::ExamineesOf(int idDb)
+{
+    if (!shell_)
+        OpenShellDatabase();
+    // The columns are taken by position: the seventh is the first module date column, whatever its name.
+    auto q = shell_->prepare(QStringLiteral("SELECT * FROM \"USER\" WHERE ID_DBUSER = ? ORDER BY ID_USER"));
+    q.bind(1, idDb);
+    const int width = q.getColumnCount();
+    std::vector<ShellExaminee> out;
+    while (q.executeStep()) {
+        ShellExaminee e;
+        e.id = q.getColumn(0).getInt();
+        e.fio = text(q, 2);
+        if (!q.getColumn(3).isNull())
+            e.age = q.getColumn(3).getInt64();
+        e.sex = text(q, 4);
+        e.group = text(q, 5);
+        if (width > 6)
+            e.testDate = text(q, 6);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+} // namespace sarvik

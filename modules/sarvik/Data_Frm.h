@@ -1,0 +1,139 @@
+#pragma once
+// The data module of the inventory: the module database (DB/Sarvik/user.db with content.db attached read-only),
+// the shell database for the all-examinees export (read-only), and the current examinee of the call.
+// Every statement of the module is here; the layer throws and never shows a box.
+#include "Database.h"
+#include "Errors.h"
+#include "ManParams.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sarvik {
+
+constexpr int ScaleCount = 13;
+// Thirteen values in scale order: L, F, K, Hs, D, Hy, Pd, Mf, Pa, Pt, Sc, Ma, Si.
+using Scores = std::array<int, ScaleCount>;
+
+// The raw-score columns of the answer table, in scale order (positions 4 to 16).
+extern const std::array<const char*, ScaleCount> ScaleNames;
+
+// The examinee's row of the answer table.
+struct UserRow {
+    int manId = 0;
+    QString answer;      // one "+" or "-" per item in item order; shorter after an interrupted administration
+    bool notEnd = false; // true: the row holds a complete result
+    Scores raw{};        // an empty column reads as 0
+};
+
+// One statement of the item table.
+struct Item {
+    int number = 0;
+    QString questionM; // shown when the examinee's sex is not "Ж"
+    QString questionF; // shown when it is "Ж"
+};
+
+// A scoring key column of the item table: per item the one character that scores a point (a null character where
+// the item does not belong to the scale, or the stored value is not one character).
+struct KeyColumn {
+    enum Target { MfForMen = -2, MfForWomen = -3 };
+    QString name;
+    int target = 0; // index of the raw-score column, or MfForMen / MfForWomen
+    std::vector<QChar> perItem;
+};
+
+// A norm table: rows of Num and the T-scores of the 13 scales, ascending by Num.
+using NormRow = std::array<int, ScaleCount + 1>;
+using NormTable = std::vector<NormRow>;
+
+// An examinee of the shell database as the all-examinees export lists it: USER's columns 1 and 3 to 7 by position.
+struct ShellExaminee {
+    int id = 0;
+    QString fio;
+    std::optional<qint64> age;
+    QString sex;
+    QString group;
+    QString testDate; // the seventh column (the first module date column) as stored, ISO text or empty
+};
+
+// The module folder or the shell's DB folder is missing; the message is the one the user sees.
+class FolderMissing : public dovrel::Error {
+public:
+    using Error::Error;
+};
+
+class TSarvik_Data {
+public:
+    // Opens DB/Sarvik/user.db (creating the answer table on first use) with content.db attached read-only.
+    // Throws FolderMissing when DB/Sarvik/ does not exist.
+    TSarvik_Data();
+    ~TSarvik_Data();
+    TSarvik_Data(const TSarvik_Data&) = delete;
+    TSarvik_Data& operator=(const TSarvik_Data&) = delete;
+
+    // The current examinee: a copy of the shell's record, owned here.
+    int ExamineeId = 0;
+    QString ExamineeFio;
+    QString ExamineeSex;
+    int ExamineeAge = 0;
+    QString ExamineeGroup;
+    QChar ExamineeTested = QLatin1Char('N');
+    QString TestDate;
+    // Set whenever a complete result is stored during the call; never reset.
+    bool ResultStored = false;
+
+    void SetExaminee(const ManParams& params);
+    // A complete result was stored: the call's result becomes 1, and the examinee counts as tested today
+    // (the date the shell will stamp), so the results show the date of the results they show.
+    void MarkResultStored();
+    // An on-screen administration was closed unfinished.
+    void MarkInterrupted();
+
+    // Content, read once per data module.
+    const std::vector<Item>& Items();
+    int ItemCount() { return static_cast<int>(Items().size()); }
+    const std::vector<KeyColumn>& Keys();
+    // "Cor_man" for the sex "М", "Cor_woman" for any other value.
+    const NormTable& Norms(const QString& sex);
+
+    // The answer table.
+    std::optional<UserRow> FindUser(int manId);
+    // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
+    void SaveAnswers(int manId, const QString& answer, bool complete);
+    // Stores a complete answer string with its counted raw scores as one change.
+    void SaveScoredAnswers(int manId, const QString& answer, const Scores& raw);
+    // Replaces the raw scores of an existing row (a re-count of its stored answers).
+    void SaveCountedScores(int manId, const Scores& raw);
+    // Stores typed raw scores as a complete result; a new row gets an empty answer string.
+    void SaveTypedScores(int manId, const Scores& raw);
+
+    // The shell database, read-only. Throws FolderMissing when the shell's DB folder does not exist.
+    void OpenShellDatabase();
+    // The examinees of an examinee database in the order of their ids.
+    std::vector<ShellExaminee> ExamineesOf(int idDb);
+
+private:
+    // The columns one write sets; what is absent stays as it is (a new row: empty answer string, no scores).
+    struct RowChange {
+        std::optional<QString> answer;
+        std::optional<bool> complete;
+        std::optional<Scores> raw;
+    };
+    void createAnswerTable();
+    void loadItems();
+    // One transaction: updates the examinee's row, or appends it when there is none.
+    void writeRow(int manId, const RowChange& change);
+
+    std::unique_ptr<dovrel::Connection> db_;
+    std::unique_ptr<dovrel::Connection> shell_;
+    std::optional<std::vector<Item>> items_;
+    std::vector<KeyColumn> keys_;
+    std::optional<NormTable> menNorms_;
+    std::optional<NormTable> womenNorms_;
+};
+
+} // namespace sarvik

@@ -1,0 +1,312 @@
+// Scoring, the answer table and the answer-sheet logic, without any window.
+#include "AnswerSheet.h"
+#include "Calc_Unit.h"
+#include "Data_Frm.h"
+#include "SarvikTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sarvik;
+using sarvik::test::SarvikFolder;
+
+namespace {
+
+Scores all(int v)
+{
+    Scores s;
+    s.fill(v);
+    return s;
+}
+
+// The fixture's norms: T = 100 * scale + Num for men, + 50 more for women (scale counted from 1).
+Scores fixtureT(const Scores& values, bool women)
+{
+    Scores t{};
+    for (int j = 0; j < ScaleCount; ++j)
+        t[j] = 100 * (j + 1) + (women ? 50 : 0) + std::min(values[j], 40);
+    return t;
+}
+
+} // namespace
+
+TEST(RoundHalfUp, RoundsHalvesUpAndTruncatesTheRest)
+{
+    const std::pair<double, int> cases[] = {{3.5, 4}, {5.2, 5}, {2.6, 3}, {0.0, 0}, {0.5, 1},
+                                            {7.0, 7}, {6.4999, 6}, {1.4, 1}, {2.8, 3}, {7.5, 8}};
+    for (const auto& [x, expected] : cases)
+        EXPECT_EQ(RoundHalfUp(x), expected) << x;
+}
+
+TEST(KCorrection, AddsTheShareOfKToFiveScales)
+{
+    // K, then the gains of Hs, Pd, Pt, Sc, Ma.
+    const std::array<int, 6> cases[] = {
+        {15, 8, 6, 15, 15, 3}, {7, 4, 3, 7, 7, 1}, {0, 0, 0, 0, 0, 0}, {13, 7, 5, 13, 13, 3}, {1, 1, 0, 1, 1, 0}};
+    for (const auto& c : cases) {
+        Scores raw = all(10);
+        raw[2] = c[0];
+        const Scores v = KCorrected(raw);
+        EXPECT_EQ(v[3] - 10, c[1]) << "Hs, K = " << c[0];
+        EXPECT_EQ(v[6] - 10, c[2]) << "Pd, K = " << c[0];
+        EXPECT_EQ(v[9] - 10, c[3]) << "Pt, K = " << c[0];
+        EXPECT_EQ(v[10] - 10, c[4]) << "Sc, K = " << c[0];
+        EXPECT_EQ(v[11] - 10, c[5]) << "Ma, K = " << c[0];
+        for (int j : {0, 1, 4, 5, 7, 8, 12})
+            EXPECT_EQ(v[j], 10) << ScaleNames[j] << " is never corrected";
+        EXPECT_EQ(v[2], c[0]);
+    }
+}
+
+TEST(AnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
+{
+    SarvikFolder folder;
+    {
+        TSarvik_Data data;
+    }
+    dovrel::Connection db(folder.file(QStringLiteral("DB/Sarvik/user.db")), dovrel::Connection::Mode::ReadOnly);
+    EXPECT_EQ(db.columns(QStringLiteral("user")),
+              (QStringList{"ManID", "Answer", "NotEnd", "L", "F", "K", "Hs", "D", "Hy", "Pd", "Mf", "Pa", "Pt",
+                           "Sc", "Ma", "Si"}));
+    EXPECT_EQ(db.userVersion(), 1);
+}
+
+TEST(AnswerTable, MissingModuleFolderStopsTheModule)
+{
+    dovrel::test::TempProgramFolder folder; // DB/ without Sarvik/
+    try {
+        TSarvik_Data data;
+        FAIL() << "the data module opened without its folder";
+    } catch (const FolderMissing& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
+    }
+    EXPECT_FALSE(QDir(folder.file(QStringLiteral("DB/Sarvik"))).exists());
+}
+
+TEST(AnswerTable, WritesKeepWhatTheyDoNotSet)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    EXPECT_FALSE(data.FindUser(7));
+
+    data.SaveTypedScores(7, all(3));
+    auto row = data.FindUser(7);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->answer, QString()); // a new row gets an empty answer string
+    EXPECT_TRUE(row->notEnd);
+    EXPECT_EQ(row->raw, all(3));
+
+    data.SaveAnswers(7, QStringLiteral("+-"), false);
+    row = data.FindUser(7);
+    EXPECT_EQ(row->answer, QStringLiteral("+-"));
+    EXPECT_FALSE(row->notEnd);
+    EXPECT_EQ(row->raw, all(3)) << "an interrupted administration leaves the raw scores";
+
+    data.SaveAnswers(8, QString(), false);
+    EXPECT_EQ(data.FindUser(8)->raw, all(0)) << "empty raw-score columns read as 0";
+}
+
+TEST(Items, KeysAreTheColumnsFromTheFourthOn)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    ASSERT_EQ(data.ItemCount(), 6);
+    EXPECT_EQ(data.Items()[2].questionM, QStringLiteral("Я часто бываю усталым без всякой причины."));
+    EXPECT_EQ(data.Items()[2].questionF, QStringLiteral("Я часто бываю усталой без всякой причины."));
+    QStringList names;
+    for (const KeyColumn& k : data.Keys())
+        names << k.name;
+    EXPECT_EQ(names, (QStringList{"L", "F", "K", "Hs", "D", "Hy", "Pd", "mMf", "fMf", "Pa", "Pt", "Sc", "Ma", "Si"}));
+}
+
+TEST(Items, KeyColumnNamingNoScaleIsReported)
+{
+    QTemporaryDir dir;
+    const QString content = test::writeContent(
+        dir.path(), "NumQuestion:INTEGER:PK\tQuestionM:TEXT\tQuestionF:TEXT\tHs:TEXT\tXy:TEXT\n1\tа\tа\t+\t-\n");
+    SarvikFolder folder(content);
+    TSarvik_Data data;
+    try {
+        data.Keys();
+        FAIL() << "an unknown key column was accepted";
+    } catch (const dovrel::DataFormatError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Xy\""))) << e.what();
+    }
+}
+
+TEST(Items, GapInTheNumberingIsReported)
+{
+    QTemporaryDir dir;
+    const QString content = test::writeContent(
+        dir.path(), "NumQuestion:INTEGER:PK\tQuestionM:TEXT\tQuestionF:TEXT\tHs:TEXT\n1\tа\tа\t+\n3\tб\tб\t+\n");
+    SarvikFolder folder(content);
+    TSarvik_Data data;
+    EXPECT_THROW(data.Items(), dovrel::DataFormatError);
+}
+
+TEST(Scoring, EveryMatchingKeyAddsOnePoint)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    // Answers + - - + - + to the six fixture statements, for a man.
+    const Scores expected = {1, 1, 1, 0, 1, 0, 1, 2, 1, 1, 2, 1, 1};
+    EXPECT_EQ(CountRawScores(QStringLiteral("+--+-+"), data.Keys(), QStringLiteral("М")), expected);
+}
+
+TEST(Scoring, MasculinityKeysCountOnlyForTheirSex)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    struct Case {
+        const char* answers;
+        const char* sex;
+        int mf;
+    } cases[] = {
+        {"+--+-+", "М", 2}, {"+--+-+", "Ж", 0}, {"-+++++", "Ж", 2}, {"-+++++", "М", 0},
+        {"-+++++", "", 0},  {"+--+-+", "", 0},  {"+--+-+", "m", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountRawScores(QString::fromUtf8(c.answers), data.Keys(), QString::fromUtf8(c.sex))[7], c.mf)
+            << c.answers << " sex \"" << c.sex << "\"";
+}
+
+TEST(Scoring, StoredAnswersAreCountedAndRecountedAlike)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    data.ExamineeSex = QStringLiteral("М");
+    ASSERT_EQ(ScoreAndStoreAnswers(data, 5, QStringLiteral("+--+-+")), ScoreResult::Counted);
+    auto row = data.FindUser(5);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->notEnd);
+    EXPECT_EQ(row->answer, QStringLiteral("+--+-+"));
+    const Scores first = row->raw;
+    EXPECT_EQ(first, (Scores{1, 1, 1, 0, 1, 0, 1, 2, 1, 1, 2, 1, 1}));
+
+    ASSERT_EQ(ScoreAnswers(data, 5), ScoreResult::Counted);
+    EXPECT_EQ(data.FindUser(5)->raw, first) << "scoring again must not add to the old scores";
+}
+
+TEST(Scoring, RefusedWithoutAnswersOrWithTheWrongCount)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    EXPECT_EQ(ScoreAnswers(data, 1), ScoreResult::NoAnswers);
+
+    data.SaveTypedScores(2, all(9)); // a row with an empty answer string
+    EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::NoAnswers);
+
+    data.SaveAnswers(2, QStringLiteral("+-+"), false); // interrupted after three of six
+    EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::WrongCount);
+    EXPECT_EQ(data.FindUser(2)->raw, all(9)) << "a refused scoring keeps the stored raw scores";
+
+    EXPECT_EQ(ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")), ScoreResult::WrongCount);
+    EXPECT_FALSE(data.FindUser(3)) << "nothing is stored for a string of the wrong length";
+
+    const dovrel::Box count = ScoreMessage(ScoreResult::WrongCount);
+    EXPECT_EQ(count.title, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(count.icon, dovrel::BoxIcon::Error);
+    EXPECT_EQ(count.text, QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите "
+                                         "процесс тестирования."));
+    EXPECT_EQ(ScoreMessage(ScoreResult::NoAnswers).text,
+              QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите данные "
+                             "тестирования."));
+}
+
+TEST(TScores, NormTableOfTheSexWithKCorrection)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    Scores raw = {2, 5, 15, 4, 20, 11, 9, 30, 3, 6, 1, 8, 12};
+    data.SaveTypedScores(1, raw);
+    const Scores corrected = {2, 5, 15, 4 + 8, 20, 11, 9 + 6, 30, 3, 6 + 15, 1 + 15, 8 + 3, 12};
+
+    EXPECT_EQ(ConvertToTScores(data, 1, QStringLiteral("М")), fixtureT(corrected, false));
+    EXPECT_EQ(ConvertToTScores(data, 1, QStringLiteral("Ж")), fixtureT(corrected, true));
+    EXPECT_EQ(ConvertToTScores(data, 1, QString()), fixtureT(corrected, true)) << "no sex: the women's norms";
+    EXPECT_FALSE(ConvertToTScores(data, 99, QStringLiteral("М")));
+}
+
+TEST(TScores, ScoreAboveTheLastRowTakesTheLastRow)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    Scores raw = all(40);
+    raw[0] = 41;  // one above the last Num
+    raw[1] = 99;
+    raw[2] = 0;   // K = 0: nothing corrected
+    raw[10] = 39; // Sc stays inside the table
+    data.SaveTypedScores(1, raw);
+    const Scores t = *ConvertToTScores(data, 1, QStringLiteral("М"));
+    EXPECT_EQ(t[0], 140);
+    EXPECT_EQ(t[1], 240);
+    EXPECT_EQ(t[10], 1139);
+}
+
+TEST(AnswerSheetKeys, MapToAnswersAndMoveOn)
+{
+    const std::pair<char, char> cases[] = {{'+', '+'}, {'1', '+'}, {'=', '+'}, {'-', '-'}, {'2', '-'}};
+    for (const auto& [key, answer] : cases) {
+        AnswerSheet sheet;
+        sheet.moveTo(3, 30);
+        EXPECT_FALSE(sheet.type(QLatin1Char(key)));
+        EXPECT_EQ(sheet.cell(3, 30), QLatin1Char(answer)) << key;
+        EXPECT_EQ(sheet.row(), 4) << "from the last column to the first of the next row";
+        EXPECT_EQ(sheet.column(), 1);
+    }
+}
+
+TEST(AnswerSheetKeys, AnyOtherKeyEmptiesTheCellAndStays)
+{
+    for (char key : {'a', ' ', '\b', '3', '0', '*'}) {
+        AnswerSheet sheet;
+        sheet.fill(QStringLiteral("+-+"));
+        sheet.moveTo(1, 2);
+        EXPECT_FALSE(sheet.type(QLatin1Char(key)));
+        EXPECT_TRUE(sheet.cell(1, 2).isNull()) << int(key);
+        EXPECT_EQ(sheet.cell(1, 1), QLatin1Char('+'));
+        EXPECT_EQ(sheet.cell(1, 3), QLatin1Char('+'));
+        EXPECT_EQ(sheet.column(), 2);
+    }
+}
+
+TEST(AnswerSheetKeys, DeadCellsTakeNothingButTheCursorMovesAndBeepsAtTheEnd)
+{
+    AnswerSheet sheet;
+    EXPECT_TRUE(AnswerSheet::acceptsInput(19, 26));
+    EXPECT_FALSE(AnswerSheet::acceptsInput(19, 27));
+    sheet.moveTo(19, 26);
+    EXPECT_FALSE(sheet.type(QLatin1Char('+')));
+    EXPECT_EQ(sheet.cell(19, 26), QLatin1Char('+'));
+    for (int c = 27; c <= 29; ++c) {
+        EXPECT_FALSE(sheet.type(QLatin1Char('+'))) << c;
+        EXPECT_TRUE(sheet.cell(19, c).isNull()) << c;
+        EXPECT_EQ(sheet.column(), c + 1);
+    }
+    EXPECT_TRUE(sheet.type(QLatin1Char('-'))) << "the last cell beeps";
+    EXPECT_TRUE(sheet.cell(19, 30).isNull());
+    EXPECT_EQ(sheet.row(), 19);
+    EXPECT_EQ(sheet.column(), 30);
+}
+
+TEST(AnswerSheetKeys, FullInventoryNeedsEveryCellButTheLastFour)
+{
+    AnswerSheet sheet;
+    for (int i = 0; i < AnswerSheet::Capacity; ++i)
+        sheet.type(i % 3 ? QLatin1Char('1') : QLatin1Char('2'));
+    const auto answers = sheet.answers(566);
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(answers->size(), 566);
+    EXPECT_EQ(answers->left(4), QStringLiteral("-++-"));
+
+    sheet.moveTo(12, 7);
+    sheet.type(QLatin1Char(' '));
+    EXPECT_FALSE(sheet.answers(566)) << "an empty cell among the items";
+    EXPECT_TRUE(sheet.answers(AnswerSheet::itemAt(12, 7) - 1)) << "cells after the last item are not looked at";
+
+    AnswerSheet full;
+    full.fill(QString(570, QLatin1Char('+')));
+    EXPECT_FALSE(full.answers(567)) << "a 567th item can never be entered";
+}
