@@ -34,12 +34,17 @@ using CellBlock = std::vector<CellRow>; // rows x columns
 // Constants of the operations, with the values the exports have always used.
 namespace xl {
 constexpr int Center = -4108;          // horizontal alignment: centre
+constexpr int Left = -4131;
+constexpr int Right = -4152;
+constexpr int General = 1;             // horizontal alignment by the kind of value
 constexpr int BlankWorkbook = -4167;   // a workbook with one empty sheet
 constexpr int ColorIndexGrey = 15;     // interior colour index: grey
 constexpr int ColorIndexAutomatic = -4105;
+constexpr int ColorIndexNone = -4142;  // interior: no fill
 constexpr int LineContinuous = 1;
 constexpr int WeightMedium = -4138;
 constexpr int WeightThin = 2;
+constexpr int LineNone = -4142;
 constexpr int InsideVertical = 11;
 constexpr int InsideHorizontal = 12;
 constexpr int Navy = 8388608;          // font colour as 0xBBGGRR: navy
