@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces every shell window shares: the fixed size of a dialog, the password fields, the icons.
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace dovrel {
+
+// A fixed dialog of the given client size, or larger where the texts need more room in the user's font;
+// centred over its parent, or on the screen without one.
+void fixDialogSize(QDialog* dialog, QSize designSize);
+
+// A password field: at most `maxLength` characters, each shown as "*".
+void makePasswordEdit(QLineEdit* edit, int maxLength = 16);
+
+// An icon from the desktop's icon theme, else the program's own picture of that name (":/icons/<name>-24.png").
+QIcon themeIcon(const QString& themeName, const QString& ownName);
+
+// The program's own icon (window and task bar).
+QIcon applicationIcon();
+
+} // namespace dovrel
