@@ -1,0 +1,190 @@
+// The data module's start and end: the shell database, its schema version, the module columns, the settings.
+#include "CoreFixture.h"
+#include "ShellFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace dovrel::test {
+namespace {
+
+using DataModule = ShellCore;
+
+QStringList columnsOf(TDovrel_DataModule& dm, const QString& table)
+{
+    return dm.connection().columns(table);
+}
+
+TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
+{
+    auto dm = openDataModule();
+    EXPECT_EQ(columnsOf(*dm, "DB"), QStringList({"ID_DB", "NAME", "PASSWORD"}));
+    EXPECT_EQ(columnsOf(*dm, "USER"),
+              QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "COLVANE", "SARVIK"}));
+    EXPECT_EQ(columnsOf(*dm, "GROUP"), QStringList({"ID_GROUP", "NAME", "DESC"}));
+    EXPECT_EQ(dm->connection().userVersion(), TDovrel_DataModule::kSchemaVersion);
+    EXPECT_TRUE(dm->databases().empty());
+    EXPECT_TRUE(dm->groups().empty());
+}
+
+TEST_F(DataModule, MissingDbFolderIsReportedWithItsMessageAndCreatesNothing)
+{
+    ASSERT_TRUE(QDir(folder.file("DB")).removeRecursively());
+    try {
+        openDataModule();
+        FAIL() << "no error for a missing DB folder";
+    } catch (const DbFolderMissing& e) {
+        EXPECT_EQ(e.message(), "Не могу открыть базу данных! Не существует папки DB!");
+    }
+    EXPECT_FALSE(QFile::exists(folder.file("DB")));
+}
+
+TEST_F(DataModule, AnInstalledDatabaseKeepsItsRowsAndIsMigrated)
+{
+    createShellDatabase({"QUINDAR"});
+    const int db = addExamineeDatabase("Клиника");
+    addExaminee({db, "Иванов", 40, "М", "Группа 1", {{"QUINDAR", QDate(2003, 3, 5)}}});
+
+    auto dm = openDataModule();
+    EXPECT_EQ(dm->connection().userVersion(), TDovrel_DataModule::kSchemaVersion);
+    dm->openDatabase(db);
+    dm->ReopenUserQuery();
+    ASSERT_EQ(dm->userQuery().rowCount(), 1);
+    const Examinee e = dm->userQuery().examinee(0);
+    EXPECT_EQ(e.fio, "Иванов");
+    EXPECT_EQ(e.group, "Группа 1");
+    EXPECT_EQ(dm->userQuery().dateAt(0, "QUINDAR"), QDate(2003, 3, 5));
+}
+
+TEST_F(DataModule, ADatabaseOfANewerSchemaIsNotTouched)
+{
+    openDataModule()->connection().setUserVersion(TDovrel_DataModule::kSchemaVersion + 1);
+    EXPECT_THROW(openDataModule(), DbError);
+}
+
+TEST_F(DataModule, WritesTheProgramFolderIntoTheSystemSettings)
+{
+    openDataModule();
+    QSettings registry(QSettings::SystemScope, "Veltara", "Dovrel");
+    EXPECT_EQ(registry.value("Path").toString(), QDir::cleanPath(folder.path()));
+}
+
+// --- Module columns ---
+
+TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKeepTheirs)
+{
+    writeModuleList("[QUINDAR]\nModule=Quindar.so\n");
+    {
+        auto dm = openWithDatabase();
+        const qint64 id = add(*dm, "Петров");
+        dm->stampTestDate("QUINDAR", id);
+    }
+    writeModuleList("[QUINDAR]\nModule=Quindar.so\n[NEWTEST]\nModule=New.so\n");
+    QStringList after;
+    {
+        auto dm = openDataModule();
+        after = columnsOf(*dm, "USER");
+        EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "NEWTEST"}));
+        auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE NEWTEST IS NOT NULL");
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(0).getInt(), 0);
+    }
+    // A second start, a section differing only in letter case, and a removed section change nothing.
+    writeModuleList("[newtest]\nModule=New.so\n");
+    auto dm = openDataModule();
+    EXPECT_EQ(columnsOf(*dm, "USER"), after);
+    auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE QUINDAR IS NOT NULL");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getInt(), 1);
+}
+
+TEST_F(DataModule, SectionsThatAreNoIdentifiersAreSkipped)
+{
+    writeModuleList("[1BAD]\nModule=a.so\n[Bad-Name]\nModule=b.so\n[X\" DATE); DROP TABLE \"DB\"; --]\nModule=c.so\n"
+                    "[Good_2]\nCaption=Хороший\nModule=d.so\n[GOOD_2]\nCaption=Повтор\n");
+    auto dm = openDataModule();
+    EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "Good_2"}));
+    ASSERT_EQ(dm->modules().size(), 1u);
+    EXPECT_EQ(dm->modules()[0].caption, "Хороший");
+    EXPECT_TRUE(dm->connection().tableExists("DB"));
+}
+
+TEST_F(DataModule, NoModuleListGivesNoModulesAndNoDateColumns)
+{
+    QFile::remove(folder.file("Dovrel_Mod.ini"));
+    auto dm = openDataModule();
+    EXPECT_TRUE(dm->modules().empty());
+    EXPECT_EQ(dm->userQuery().columnCount(), static_cast<int>(ExamineeModel::FirstDateColumn));
+}
+
+// --- Settings ---
+
+TEST_F(DataModule, SettingsDefaultWithoutDovrelIni)
+{
+    auto dm = openDataModule();
+    EXPECT_EQ(dm->SortFields, QStringList({"fio"}));
+    EXPECT_TRUE(dm->BestFit);
+    EXPECT_FALSE(dm->WebSite.isEmpty());
+    EXPECT_TRUE(dm->SupportMail.contains('@'));
+    EXPECT_EQ(dm->CurrentDbId, 0);
+    EXPECT_FALSE(dm->searchRemembered());
+}
+
+TEST_F(DataModule, LastSortingIsCheckedEntryByEntry)
+{
+    struct Case {
+        const char* line;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"LastSorting=FIO,AGE DESC", {"FIO", "AGE DESC"}},           // read by QSettings as a string list
+        {"LastSorting=\"FIO,AGE DESC\"", {"FIO", "AGE DESC"}},       // as written at exit
+        {"LastSorting=age desc", {"age desc"}},
+        {"LastSorting=QUINDAR DESC,fio", {"QUINDAR DESC", "fio"}},
+        {"LastSorting=", {"fio"}},
+        {"LastSorting=NOSUCH,AGE DESC", {"AGE DESC"}},
+        {"LastSorting=FIO ASC,AGE DESC DESC", {"fio"}},
+        {"LastSorting=\"FIO; DROP TABLE USER\"", {"fio"}},
+        {"LastSorting=\"ID_USER) --,SEX\"", {"SEX"}},
+        {"LastSorting=\"\\\"GROUP\\\"\"", {"fio"}},
+    };
+    for (const Case& c : cases) {
+        folder.writeFile("Dovrel.ini", QByteArray("[General]\n") + c.line + "\n");
+        auto dm = openDataModule();
+        EXPECT_EQ(dm->SortFields, c.expected) << c.line;
+        EXPECT_NO_THROW(dm->ReopenUserQuery()) << c.line;
+        dm.reset();
+    }
+}
+
+TEST_F(DataModule, SettingsSurviveARestart)
+{
+    {
+        auto dm = openDataModule();
+        dm->SortFields = {"FIO", "AGE DESC"};
+        dm->BestFit = false;
+    }
+    {
+        auto dm = openDataModule();
+        EXPECT_EQ(dm->SortFields, QStringList({"FIO", "AGE DESC"}));
+        EXPECT_FALSE(dm->BestFit);
+        dm->SortFields.clear(); // the last sorted column removed by a Ctrl-click
+        dm->DataModuleDestroy();
+    }
+    QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("LastSorting").toString(), "");
+    EXPECT_EQ(openDataModule()->SortFields, QStringList({"fio"}));
+}
+
+TEST_F(DataModule, WebSiteAndSupportMailComeFromDovrelIni)
+{
+    folder.writeFile("Dovrel.ini", "[General]\nWebSite=https://example.org/\nSupportMail=help@example.org\nBestFit=false\n");
+    auto dm = openDataModule();
+    EXPECT_EQ(dm->WebSite, "https://example.org/");
+    EXPECT_EQ(dm->SupportMail, "help@example.org");
+    EXPECT_FALSE(dm->BestFit);
+}
+
+} // namespace
+} // namespace dovrel::test

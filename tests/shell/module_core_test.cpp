@@ -1,0 +1,242 @@
+// The shell's side of the module interface, through real loads of the probe module.
+#include "CoreFixture.h"
+
+#include "RuDate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <cstring>
+
+namespace dovrel::test {
+namespace {
+
+TEST(ExamineeRecord, CarriesTheRowWithTextsThatAreNeverNull)
+{
+    struct Case {
+        Examinee examinee;
+        QDate tested;
+        char expectTested;
+        const char* expectDate; // nullptr: a null pointer expected
+    };
+    const Case cases[] = {
+        {{12, 1, "Иванов Иван", 40, "М", "Первая", {}}, QDate(), 'N', nullptr},
+        {{13, 1, "Петрова", 25, "Ж", "", {}}, QDate(2003, 3, 5), 'Y', "5 марта 2003"},
+        {{14, 1, "", std::nullopt, "", "", {}}, QDate(2010, 12, 31), 'Y', "31 декабря 2010"},
+    };
+    for (const Case& c : cases) {
+        const ExamineeParams holder(c.examinee, c.tested);
+        const ManParams& p = holder.params();
+        EXPECT_EQ(p.IdUser, c.examinee.id);
+        ASSERT_NE(p.Fio, nullptr);
+        ASSERT_NE(p.Sex, nullptr);
+        ASSERT_NE(p.GroupName, nullptr);
+        EXPECT_EQ(QString::fromUtf8(p.Fio), c.examinee.fio);
+        EXPECT_EQ(QString::fromUtf8(p.Sex), c.examinee.sex);
+        EXPECT_EQ(QString::fromUtf8(p.GroupName), c.examinee.group);
+        EXPECT_EQ(p.Age, c.examinee.age.value_or(0));
+        EXPECT_EQ(p.Tested, c.expectTested);
+        EXPECT_EQ(std::memcmp(p.Filler, "\0\0\0", 3), 0);
+        if (c.expectDate)
+            EXPECT_STREQ(p.TestDate, c.expectDate);
+        else
+            EXPECT_EQ(p.TestDate, nullptr);
+    }
+}
+
+// The probe's record of its last call, and whether its library is still mapped into the process.
+class ModuleCalls : public ShellCore {
+protected:
+    ModuleCalls()
+    {
+        recordPath = folder.file("probe.txt");
+        qApp->setProperty("dovrel.probe.file", recordPath);
+        qApp->setProperty("dovrel.probe.result", 0);
+        qApp->setProperty("dovrel.probe.throw", false);
+    }
+    ~ModuleCalls() override
+    {
+        for (const char* p : {"dovrel.probe.file", "dovrel.probe.result", "dovrel.probe.throw"})
+            qApp->setProperty(p, QVariant());
+    }
+
+    void listProbe(const QString& library)
+    {
+        writeModuleList(("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + library + "\n")
+                            .toUtf8());
+    }
+
+    QMap<QString, QString> record()
+    {
+        QMap<QString, QString> out;
+        QFile file(recordPath);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (const qsizetype eq = line.indexOf('='); eq > 0)
+                    out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        QFile::remove(recordPath);
+        return out;
+    }
+
+    static bool mapped(const QString& library)
+    {
+        QFile maps("/proc/self/maps");
+        if (!maps.open(QIODevice::ReadOnly))
+            return false;
+        return maps.readAll().contains(QFileInfo(library).canonicalFilePath().toUtf8());
+    }
+
+    QDate probeDate(TDovrel_DataModule& dm, qint64 id)
+    {
+        auto q = dm.connection().prepare("SELECT PROBE FROM \"USER\" WHERE ID_USER = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        EXPECT_TRUE(q.executeStep());
+        return fromIsoDate(columnText(q.getColumn(0)));
+    }
+
+    QString recordPath;
+    FixedClock clock{QDateTime(QDate(2024, 6, 15), QTime(10, 0))};
+};
+
+TEST_F(ModuleCalls, AResultOf1StampsTodayAnd0LeavesTheDate)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов Иван", 40, "М", "Первая");
+    dm->connection().exec(QString("UPDATE \"USER\" SET PROBE = '2003-03-05' WHERE ID_USER = %1").arg(id));
+    dm->ReopenUserQuery();
+
+    auto outcome = dm->ShowTestSoftware("PROBE", id);
+    EXPECT_EQ(outcome, TDovrel_DataModule::TestOutcome::NoResult);
+    auto r = record();
+    EXPECT_EQ(r["IdUser"], QString::number(id));
+    EXPECT_EQ(r["Fio"], "Иванов Иван");
+    EXPECT_EQ(r["Sex"], "М");
+    EXPECT_EQ(r["Age"], "40");
+    EXPECT_EQ(r["GroupName"], "Первая");
+    EXPECT_EQ(r["Tested"], "Y");
+    EXPECT_EQ(r["TestDate"], "5 марта 2003");
+    EXPECT_EQ(probeDate(*dm, id), QDate(2003, 3, 5));
+
+    qApp->setProperty("dovrel.probe.result", 1);
+    outcome = dm->ShowTestSoftware("probe", id);
+    EXPECT_EQ(outcome, TDovrel_DataModule::TestOutcome::ResultStored);
+    EXPECT_EQ(probeDate(*dm, id), QDate(2024, 6, 15));
+    // The list was reloaded: it shows the new date.
+    EXPECT_EQ(dm->userQuery().dateAt(dm->userQuery().rowOfId(id), "PROBE"), QDate(2024, 6, 15));
+
+    // Any other byte is no stored result.
+    qApp->setProperty("dovrel.probe.result", 2);
+    dm->connection().exec("UPDATE \"USER\" SET PROBE = NULL");
+    dm->ReopenUserQuery();
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::NoResult);
+    EXPECT_EQ(record()["Tested"], "N");
+    EXPECT_FALSE(probeDate(*dm, id).isValid());
+}
+
+TEST_F(ModuleCalls, EmptyTextsArriveAsEmptyTextsAndANeverTestedExamineeWithoutDate)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "", 30, "", "");
+    dm->ReopenUserQuery();
+    dm->ShowTestSoftware("PROBE", id);
+    auto r = record();
+    EXPECT_EQ(r["Fio"], "");
+    EXPECT_EQ(r["Sex"], "");
+    EXPECT_EQ(r["GroupName"], "");
+    EXPECT_EQ(r["Tested"], "N");
+    EXPECT_EQ(r["TestDate"], "<null>");
+}
+
+TEST_F(ModuleCalls, TheLibraryIsUnloadedAfterItsDeferredDeletesAndTheHooksSurroundTheCall)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    QStringList steps;
+    ModuleRunner::Hooks hooks{[&] { steps << "hide"; }, [&] {
+                                  steps << (mapped(SHELL_PROBE) ? "show (loaded)" : "show (unloaded)");
+                              }};
+    dm->ShowTestSoftware("PROBE", id, hooks);
+    EXPECT_EQ(steps, QStringList({"hide", "show (loaded)"}));
+    EXPECT_EQ(record()["deferred"], "deleted");
+    EXPECT_FALSE(mapped(SHELL_PROBE));
+}
+
+TEST_F(ModuleCalls, AModuleThatFailsStillGetsTheWindowBackAndIsUnloaded)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    qApp->setProperty("dovrel.probe.result", 1);
+    qApp->setProperty("dovrel.probe.throw", true);
+    int shown = 0;
+    EXPECT_THROW(dm->ShowTestSoftware("PROBE", id, {{}, [&] { ++shown; }}), std::runtime_error);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(record()["deferred"], "deleted");
+    EXPECT_FALSE(mapped(SHELL_PROBE));
+    EXPECT_FALSE(probeDate(*dm, id).isValid());
+}
+
+TEST_F(ModuleCalls, AMissingLibraryDoesNothing)
+{
+    listProbe("NoSuchModule.so");
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    ScriptedDialogs dialogs;
+    int hooks = 0;
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, {[&] { ++hooks; }, [&] { ++hooks; }}),
+              TDovrel_DataModule::TestOutcome::NotRun);
+    EXPECT_EQ(dm->ExpExcel("PROBE"), ModuleRunner::Outcome::NotLoaded);
+    EXPECT_EQ(dm->ShowTestSoftware("NOSUCHSECTION", id), TDovrel_DataModule::TestOutcome::NotRun);
+    EXPECT_EQ(hooks, 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(probeDate(*dm, id).isValid());
+}
+
+TEST_F(ModuleCalls, ALibraryWithOnlyShowWindRunsTestsButHasNoExport)
+{
+    listProbe(SHELL_PROBE_SHOW_ONLY);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    qApp->setProperty("dovrel.probe.result", 1);
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::ResultStored);
+    EXPECT_EQ(probeDate(*dm, id), QDate(2024, 6, 15));
+    EXPECT_EQ(dm->ExpExcel("PROBE"), ModuleRunner::Outcome::NoFunction);
+    EXPECT_FALSE(mapped(SHELL_PROBE_SHOW_ONLY));
+}
+
+TEST_F(ModuleCalls, ExportGetsTheOpenDatabase)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase("Клиника «Север»");
+    EXPECT_EQ(dm->ExpExcel("PROBE"), ModuleRunner::Outcome::Called);
+    auto r = record();
+    EXPECT_EQ(r["ExportIdDb"], QString::number(dm->CurrentDbId));
+    EXPECT_EQ(r["ExportDbName"], "Клиника «Север»");
+    EXPECT_FALSE(mapped(SHELL_PROBE));
+}
+
+TEST_F(ModuleCalls, ABareNameIsTakenInTheProgramFolder)
+{
+    ASSERT_TRUE(QFile::copy(SHELL_PROBE, folder.file("Probe.so")));
+    listProbe("Probe.so");
+    EXPECT_EQ(ModuleRunner::resolveLibrary("Probe.so"), folder.file("Probe.so"));
+    EXPECT_EQ(ModuleRunner::resolveLibrary("/abs/Other.so"), "/abs/Other.so");
+    EXPECT_EQ(ModuleRunner::resolveLibrary("Absent.so"), "Absent.so");
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::NoResult);
+    EXPECT_EQ(record()["IdUser"], QString::number(id));
+}
+
+} // namespace
+} // namespace dovrel::test

@@ -1,0 +1,65 @@
+// A stand-in test module for the shell's tests. It writes what it receives to the file named by the application
+// property "dovrel.probe.file", one "key=value" line each, and returns the number in "dovrel.probe.result".
+// With "dovrel.probe.throw" set, ShowWind fails with an exception after recording. It also leaves an object for
+// deferred deletion, whose destructor (code of this library) must run before the shell unloads the library.
+#include "ManParams.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QObject>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace {
+
+QVariant property(const char* name)
+{
+    return QCoreApplication::instance() ? QCoreApplication::instance()->property(name) : QVariant();
+}
+
+void record(const QByteArray& line)
+{
+    QFile file(property("dovrel.probe.file").toString());
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(line + '\n');
+}
+
+QByteArray text(const char* value)
+{
+    return value ? QByteArray(value) : QByteArray("<null>");
+}
+
+class LeftOver : public QObject {
+public:
+    ~LeftOver() override { record("deferred=deleted"); }
+};
+
+} // namespace
+
+extern "C" {
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
+{
+    record("IdUser=" + QByteArray::number(params.IdUser));
+    record("Fio=" + text(params.Fio));
+    record("Sex=" + text(params.Sex));
+    record("Age=" + QByteArray::number(params.Age));
+    record("GroupName=" + text(params.GroupName));
+    record("Tested=" + QByteArray(1, params.Tested));
+    record("TestDate=" + text(params.TestDate));
+    (new LeftOver)->deleteLater();
+    if (property("dovrel.probe.throw").toBool())
+        throw std::runtime_error("probe failure");
+    return static_cast<uint8_t>(property("dovrel.probe.result").toInt());
+}
+
+#if !defined(PROBE_SHOW_WIND_ONLY)
+DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
+{
+    record("ExportIdDb=" + QByteArray::number(IdDb));
+    record("ExportDbName=" + text(DbName));
+    return 1;
+}
+#endif
+}
