@@ -1,0 +1,249 @@
+#include "Blank_Frm.h"
+
+#include "Data_Frm.h"
+#include "Dialogs.h"
+#include "FormParts.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace dovrel::colvane {
+
+namespace {
+
+constexpr int kTitleWidth = 130;
+constexpr int kNumberWidth = 40;
+
+// A colour number cell: the value is checked when the edited cell is about to be written; a refused value leaves
+// the cell as it was.
+class ColorCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setAlignment(Qt::AlignCenter);
+        editor->setFrame(false);
+        editor->setMaxLength(3);
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        // A message box takes the focus from the editor, which would write the cell again: check once.
+        if (checking_)
+            return;
+        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
+        if (text == index.data(Qt::EditRole).toString())
+            return; // passed over without a change
+        bool number = false;
+        const int value = text.toInt(&number);
+        const char* refusal = nullptr;
+        if (text.isEmpty())
+            refusal = "Не заполнено поле. Повторите ввод!";
+        else if (!number || value < 0 || value > 7)
+            refusal = "Неверное значение поля. Повторите ввод!";
+        if (refusal) {
+            checking_ = true;
+            Dialogs::refusal(editor->window(), ru(refusal), ru("Ошибка ввода данных"));
+            checking_ = false;
+            return;
+        }
+        model->setData(index, value, Qt::EditRole);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // Enter moves on to the next cell, as Tab does.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto* editor = static_cast<QWidget*>(object);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    mutable bool checking_ = false;
+};
+
+} // namespace
+
+// The entry grid: the title column stays as it is, the cursor walks the sixteen number cells row by row.
+// Past the last cell Tab leaves the grid and Enter reaches the window's default button.
+class ColorGridView final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // Writes the cell being edited, if any (a click on OK does not always take the focus from the editor).
+    void commitOpenEditor()
+    {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = currentIndex();
+        const int rows = model()->rowCount();
+        if (action == MoveNext || action == MovePrevious) {
+            if (!current.isValid())
+                return model()->index(0, 1);
+            int cell = current.row() * 8 + std::max(current.column(), 1) - 1 + (action == MoveNext ? 1 : -1);
+            if (current.column() == 0 && action == MoveNext)
+                cell -= 1;
+            if (cell < 0 || cell >= rows * 8)
+                return {};
+            return model()->index(cell / 8, cell % 8 + 1);
+        }
+        const QModelIndex moved = QTableView::moveCursor(action, modifiers);
+        if (moved.isValid() && moved.column() == 0)
+            return model()->index(moved.row(), 1);
+        return moved;
+    }
+};
+
+TBlank_Form::TBlank_Form(TColvane_Data& data)
+    : QDialog(nullptr)
+    , data_(data)
+{
+    setObjectName(QStringLiteral("Blank_Form"));
+
+    Blank_MemoryData = new QStandardItemModel(2, 9, this);
+    Blank_MemoryData->setObjectName(QStringLiteral("Blank_MemoryData"));
+    QStringList titles{QStringLiteral(" ")};
+    for (int c = 1; c <= 8; ++c)
+        titles << QString::number(c);
+    Blank_MemoryData->setHorizontalHeaderLabels(titles);
+    styleHeader(*Blank_MemoryData);
+
+    DBGridEh1 = new ColorGridView(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setModel(Blank_MemoryData);
+    DBGridEh1->setItemDelegate(new ColorCellDelegate(DBGridEh1));
+    DBGridEh1->verticalHeader()->hide();
+    DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGridEh1->horizontalHeader()->setSectionsClickable(false);
+    DBGridEh1->setColumnWidth(0, kTitleWidth);
+    for (int c = 1; c <= 8; ++c)
+        DBGridEh1->setColumnWidth(c, kNumberWidth);
+    DBGridEh1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridEh1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    DBGridEh1->setTabKeyNavigation(true);
+    const int frame = 2 * DBGridEh1->frameWidth();
+    DBGridEh1->setFixedSize(kTitleWidth + 8 * kNumberWidth + frame,
+                            DBGridEh1->horizontalHeader()->sizeHint().height() + 2 * DBGridEh1->rowHeight(0) +
+                                frame);
+
+    Ok_But = new QPushButton(QStringLiteral("OK"), this);
+    Ok_But->setObjectName(QStringLiteral("Ok_But"));
+    Ok_But->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    Ok_But->setDefault(true);
+    Cancel_But = new QPushButton(QStringLiteral("Отмена"), this);
+    Cancel_But->setObjectName(QStringLiteral("Cancel_But"));
+    Cancel_But->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    Cancel_But->setAutoDefault(false);
+    connect(Ok_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Ok_ButClick(); }); });
+    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Ok_But);
+    buttons->addWidget(Cancel_But);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(examineeBox(this, {{QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
+                                         {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"),
+                                          data_.ExamineeSex == QStringLiteral("М")   ? QStringLiteral("Мужской")
+                                          : data_.ExamineeSex == QStringLiteral("Ж") ? QStringLiteral("Женский")
+                                                                                     : QString()},
+                                         {QStringLiteral("Group_Label"), QStringLiteral("Группа:"),
+                                          data_.ExamineeGroup},
+                                         {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"),
+                                          QString::number(data_.ExamineeAge)}}));
+    layout->addWidget(DBGridEh1);
+    layout->addLayout(buttons);
+    setUpModuleWindow(*this, QStringLiteral("Ввод цветовых выборов"));
+
+    FormCreate();
+}
+
+TBlank_Form::~TBlank_Form() = default;
+
+void TBlank_Form::FormCreate()
+{
+    const QColor grey = palette().color(QPalette::Button);
+    for (int r = 0; r < 2; ++r) {
+        auto* title = new QStandardItem(r == 0 ? QStringLiteral("1-ый цветовой ряд") : QStringLiteral("2-ой цветовой ряд"));
+        title->setFlags(Qt::ItemIsEnabled);
+        title->setBackground(grey);
+        Blank_MemoryData->setItem(r, 0, title);
+        for (int c = 1; c <= 8; ++c) {
+            auto* cell = new QStandardItem;
+            cell->setTextAlignment(Qt::AlignCenter);
+            Blank_MemoryData->setItem(r, c, cell);
+        }
+    }
+    // A damaged stored row is reported and the grid starts empty, so that the rows can be typed in again.
+    guarded(this, [this] {
+        const auto stored = data_.findRows(data_.ExamineeId);
+        if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
+            return;
+        const ColorRow rows[2] = {ReadColorRow(stored->first), ReadColorRow(stored->second)};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 1; c <= 8; ++c)
+                Blank_MemoryData->item(r, c)->setData(rows[r][c - 1], Qt::EditRole);
+    });
+}
+
+void TBlank_Form::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    DBGridEh1->setFocus();
+    DBGridEh1->setCurrentIndex(Blank_MemoryData->index(0, 1));
+}
+
+EnteredRow TBlank_Form::enteredRow(int row) const
+{
+    EnteredRow entered;
+    for (int c = 1; c <= 8; ++c) {
+        const QVariant v = Blank_MemoryData->item(row, c)->data(Qt::EditRole);
+        if (v.isValid() && !v.toString().isEmpty())
+            entered[c - 1] = v.toInt();
+    }
+    return entered;
+}
+
+void TBlank_Form::Ok_ButClick()
+{
+    DBGridEh1->commitOpenEditor();
+    QString first, second;
+    if (!CheckInputData(enteredRow(0), enteredRow(1), first, second)) {
+        Dialogs::refusal(this, ru("Неверное заполнение. Повторите ввод!"), ru("Ошибка ввода данных"));
+        return;
+    }
+    data_.storeRows(data_.ExamineeId, first, second);
+    accept();
+}
+
+} // namespace dovrel::colvane

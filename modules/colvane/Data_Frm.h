@@ -1,0 +1,85 @@
+#pragma once
+// The module's data module: the current examinee of a ShowWind call, the module database
+// (DB/Colvane/user.db with the answer table "User", DB/Colvane/content.db attached read-only with "Interpret")
+// and, for the all-examinees export, the shell database DB/Dovrel.db read-only.
+// Every statement of the module is here; failures are thrown (DbError, DataFormatError), never shown.
+
+#include "Database.h"
+#include "Errors.h"
+#include "ManParams.h"
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dovrel::colvane {
+
+// A folder the module needs is missing; the message is the one the user is shown.
+class FolderMissing : public Error {
+public:
+    using Error::Error;
+};
+
+// The two stored colour rows of an examinee, as stored (texts "2/4/3/1/5/6/0/7").
+struct StoredRows {
+    QString first;
+    QString second;
+};
+
+// An examinee of the shell database who has a date of this test.
+struct TestedExaminee {
+    int id = 0;
+    QVariant fio, age, sex, group; // the third to sixth columns of USER, as stored (null where none)
+    QString testDate;              // the COLVANE column, ISO text
+};
+
+class TColvane_Data {
+public:
+    // Opens the module database, creating or bringing the answer table up to date.
+    // Throws FolderMissing when DB/Colvane is missing: the module then goes no further.
+    TColvane_Data();
+    ~TColvane_Data();
+    TColvane_Data(const TColvane_Data&) = delete;
+    TColvane_Data& operator=(const TColvane_Data&) = delete;
+
+    // The examinee of the ShowWind call.
+    void setExaminee(const ManParams& params);
+    int ExamineeId = 0;
+    QString ExamineeFio;
+    QString ExamineeSex;
+    int ExamineeAge = 0;
+    QString ExamineeGroup;
+    QChar ExamineeTested = QLatin1Char('N');
+    QString TestDate;          // "5 марта 2003"; empty while the examinee has no date of this test
+    bool ResultStored = false; // a ranking was stored during this call: ShowWind's result
+
+    // The examinee's stored rows; nothing when no row is stored.
+    std::optional<StoredRows> findRows(int userId);
+    // Stores both rows of an examinee in one transaction, replacing what was stored.
+    void storeRows(int userId, const QString& first, const QString& second);
+    // Records that the current examinee's ranking was stored today.
+    void markStored();
+
+    // The first interpretation paragraph of a function group and colour pair; empty when there is none.
+    QString findInterpret(QChar code, int a, int b);
+
+    // The examinees of examinee database idDb with a date of this test, in the shell database's order.
+    // Throws FolderMissing when the DB folder is missing.
+    std::vector<TestedExaminee> testedExaminees(int idDb);
+
+    static QString moduleFolder(); // <program folder>/DB/Colvane
+    static constexpr int kSchemaVersion = 1;
+
+private:
+    void migrate();
+
+    std::unique_ptr<Connection> db_;
+    bool contentAttached_ = false;
+};
+
+} // namespace dovrel::colvane

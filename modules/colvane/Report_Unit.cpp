@@ -1,0 +1,106 @@
+#include "Report_Unit.h"
+
+#include <QColor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace dovrel::colvane {
+
+QString InputTitle(int row)
+{
+    static const char* const titles[4] = {"1-ый цветовой ряд", "2-ой цветовой ряд", "Группы цветов",
+                                          "Ряд комп. и тревог"};
+    return row >= 0 && row < 4 ? QString::fromUtf8(titles[row]) : QString();
+}
+
+QString ResultTitle(int row)
+{
+    static const char* const titles[2] = {"Суммарное отклонение от аутогенной нормы (СО)",
+                                          "Вегетативный коэффициент (ВК)"};
+    return row >= 0 && row < 2 ? QString::fromUtf8(titles[row]) : QString();
+}
+
+InputTable TestReport::inputTable() const
+{
+    InputTable table;
+    for (int p = 0; p < 8; ++p) {
+        table[0][p] = QString::number(first[p]);
+        table[1][p] = QString::number(second[p]);
+        table[2][p] = signs[p];
+        table[3][p] = marks[p];
+    }
+    return table;
+}
+
+TestReport MakeTestReport(const ColorRow& F, const ColorRow& S, const InterpretLookup& lookup)
+{
+    TestReport r;
+    r.first = F;
+    r.second = S;
+    r.signs = CalcGroups(F, S);
+    r.marks = CalcAnxiety(F, S);
+    r.so = CalcSO(F, S);
+    r.vk = CalcVK(F, S);
+    r.interpretation = BuildInterpretation(r.so, r.vk, r.signs, lookup);
+    return r;
+}
+
+QString PairLabel(QChar code, const ColorPair& pair)
+{
+    const bool stress = code == QLatin1Char('\\');
+    const QChar a = stress ? QLatin1Char('+') : code;
+    const QChar b = stress ? QLatin1Char('-') : code;
+    return a + QString::number(pair.first) + b + QString::number(pair.second);
+}
+
+std::vector<InterpretLine> BuildInterpretation(const IndexValue& so, const IndexValue& vk, const SignRow& signs,
+                                               const InterpretLookup& lookup)
+{
+    std::vector<InterpretLine> lines{
+        {InterpretLine::Title, QStringLiteral("Интерпретация")},
+        {InterpretLine::Caption, QStringLiteral("СО:")},
+        {InterpretLine::Text, SOLevelText(so.level)},
+        {InterpretLine::Caption, QStringLiteral("ВК:")},
+        {InterpretLine::Text, VKLevelText(vk.level)},
+    };
+    for (const FunctionGroup& group : FunctionGroups()) {
+        const std::vector<ColorPair> pairs = GetPairs(signs, group.code);
+        if (pairs.empty())
+            continue;
+        lines.push_back({InterpretLine::Caption, group.heading});
+        for (const ColorPair& pair : pairs) {
+            lines.push_back({InterpretLine::PairLabel, PairLabel(group.code, pair)});
+            lines.push_back({InterpretLine::Text, lookup(group.code, pair.first, pair.second)});
+        }
+    }
+    return lines;
+}
+
+void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLine>& lines)
+{
+    document.clear();
+    QTextCursor cursor(&document);
+    const QColor navy(0, 0, 128);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const InterpretLine& line = lines[i];
+        QTextBlockFormat block;
+        block.setAlignment(line.style == InterpretLine::Title ? Qt::AlignHCenter : Qt::AlignLeft);
+        QTextCharFormat chars;
+        chars.setForeground(line.style == InterpretLine::Text ? QColor(Qt::black) : navy);
+        chars.setFontWeight(line.style == InterpretLine::Text ? QFont::Normal : QFont::Bold);
+        chars.setFontPointSize(line.style == InterpretLine::Title     ? 12
+                               : line.style == InterpretLine::Caption ? 9
+                                                                      : 8);
+        if (i == 0) {
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(chars);
+        } else {
+            cursor.insertBlock(block, chars);
+        }
+        cursor.insertText(line.text, chars);
+    }
+}
+
+} // namespace dovrel::colvane

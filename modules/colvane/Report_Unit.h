@@ -1,0 +1,63 @@
+#pragma once
+// One examinee's report, as the results window shows it and the one-examinee workbook writes it: the input table
+// (both rows, signs, marks), the two indices and the interpretation, assembled line by line.
+
+#include "Calc_Unit.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QTextDocument;
+
+namespace dovrel::colvane {
+
+// One line of the interpretation text, with the look it is given.
+struct InterpretLine {
+    enum Style {
+        Title,     // centred, navy, size 12, bold
+        Caption,   // navy, size 9, bold: "СО:", "ВК:", group headings
+        PairLabel, // navy, size 8, bold: "+3+4", "+3-7"
+        Text       // black, size 8, regular
+    };
+    Style style = Text;
+    QString text;
+    bool operator==(const InterpretLine&) const = default;
+};
+
+// Looks up the paragraph of a function group and colour pair (GetInterpret on the module database).
+using InterpretLookup = std::function<QString(QChar code, int a, int b)>;
+
+// The input table's four rows by position 1..8: first row, second row, signs, marks.
+using InputTable = std::array<std::array<QString, 8>, 4>;
+QString InputTitle(int row);  // 0..3: "1-ый цветовой ряд", "2-ой цветовой ряд", "Группы цветов", "Ряд комп. и тревог"
+QString ResultTitle(int row); // 0..1: "Суммарное отклонение от аутогенной нормы (СО)", "Вегетативный коэффициент (ВК)"
+
+struct TestReport {
+    ColorRow first{};
+    ColorRow second{};
+    SignRow signs;
+    SignRow marks;
+    IndexValue so;
+    IndexValue vk;
+    std::vector<InterpretLine> interpretation;
+
+    InputTable inputTable() const;
+};
+
+// Scores two rows and assembles the interpretation.
+TestReport MakeTestReport(const ColorRow& F, const ColorRow& S, const InterpretLookup& lookup);
+
+// The interpretation lines of a scoring.
+std::vector<InterpretLine> BuildInterpretation(const IndexValue& so, const IndexValue& vk, const SignRow& signs,
+                                               const InterpretLookup& lookup);
+
+// The label of a pair: "+3+4" in the groups "+", "*", "=", "-"; "+3-7" in the group "\".
+QString PairLabel(QChar code, const ColorPair& pair);
+
+// Writes the lines into a rich-text document, one paragraph each, replacing what it held.
+void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLine>& lines);
+
+} // namespace dovrel::colvane

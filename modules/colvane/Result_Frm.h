@@ -1,0 +1,38 @@
+#pragma once
+// The results window: both colour rows with the function-group signs and the marks, the two indices with their
+// levels, and the interpretation text; "Экспорт" writes the one-examinee workbook.
+
+#include <QDialog>
+
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+
+namespace dovrel::colvane {
+
+class TColvane_Data;
+
+class TResult_Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit TResult_Form(TColvane_Data& data);
+    ~TResult_Form() override;
+
+private:
+    void FormCreate();
+    void Excel_ButClick();
+
+    TColvane_Data& data_;
+    QTabWidget* Res_PageControl;
+    QStandardItemModel* InputData_MemoryData;
+    QStandardItemModel* Result_MemoryData;
+    QTableView* Result_DBGrid;
+    QTableView* Zakl_DBGrid;
+    QTextEdit* Zakl_RichEdit;
+    QPushButton* Excel_But;
+    QPushButton* Close_But;
+};
+
+} // namespace dovrel::colvane
