@@ -69,3 +69,30 @@ ManParams Examinee::params() const
 }
 
 } // namespace sarvik::test
+
+#include <QApplication>
+#include <QWidget>
+#include <QTimer>
+
+namespace sarvik::test {
+
+void whenModal(const QString& objectName, std::function<void(QWidget*)> action, int attempts)
+{
+    QTimer::singleShot(0, qApp, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->objectName() == objectName && w->isVisible())
+            action(w);
+        else if (attempts > 0)
+            whenModal(objectName, action, attempts - 1);
+        else
+            ADD_FAILURE() << "the window " << objectName.toStdString() << " never came up";
+    });
+}
+
+ShippedFolder::ShippedFolder()
+{
+    folder.copyFromDist(QStringLiteral("DB/Sarvik/content.db"));
+    folder.copyFromDist(QStringLiteral("Sarvik_Instr.html"));
+}
+
+} // namespace sarvik::test

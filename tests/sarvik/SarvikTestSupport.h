@@ -44,3 +44,23 @@ struct Examinee {
 };
 
 } // namespace sarvik::test
+
+#include <functional>
+
+class QWidget;
+
+namespace sarvik::test {
+
+// Runs an action on the modal window of that objectName as soon as it is up, from inside its own event loop
+// (the way a test drives a window shown with exec). Fails the test when it never comes.
+void whenModal(const QString& objectName, std::function<void(QWidget*)> action, int attempts = 200);
+
+// A program folder with the built module's content database and instruction (the content as shipped).
+class ShippedFolder {
+public:
+    ShippedFolder();
+    QString file(const QString& relative) const { return folder.file(relative); }
+    dovrel::test::TempProgramFolder folder;
+};
+
+} // namespace sarvik::test

@@ -1,0 +1,132 @@
+#include "Blank_Frm.h"
+
+#include "Calc_Unit.h"
+#include "Data_Frm.h"
+#include "Dialogs.h"
+#include "Look_Unit.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace sarvik {
+
+TBlank_Form::TBlank_Form(TSarvik_Data& data)
+    : QDialog(nullptr)
+    , data_(data)
+{
+    setObjectName(QStringLiteral("Blank_Form"));
+    setWindowTitle(QStringLiteral("Ввод данных с бланка"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    Data_Grid = new QTableWidget(panel);
+    Data_Grid->setObjectName(QStringLiteral("Data_Grid"));
+    std::vector<int> widths(AnswerSheet::Columns + 1, 19);
+    widths[0] = 30;
+    setUpGrid(Data_Grid, AnswerSheet::Rows + 1, widths, 20, true);
+    Data_Grid->setItemDelegate(new GridCellDelegate(12, true, Data_Grid));
+    Data_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Data_Grid->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int c = 1; c <= AnswerSheet::Columns; ++c)
+        Data_Grid->item(0, c)->setText(QString::number(c % 10));
+    for (int r = 1; r <= AnswerSheet::Rows; ++r)
+        Data_Grid->item(r, 0)->setText(QString::number(AnswerSheet::Columns * (r - 1)));
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->addWidget(Data_Grid);
+
+    OK_But = new QPushButton(QStringLiteral("&OK"), this);
+    OK_But->setObjectName(QStringLiteral("OK_But"));
+    Cancel_But = new QPushButton(QStringLiteral("&Отмена"), this);
+    Cancel_But->setObjectName(QStringLiteral("Cancel_But"));
+    for (QPushButton* b : {OK_But, Cancel_But}) {
+        QFont font = b->font();
+        font.setBold(true);
+        b->setFont(font);
+        b->setMinimumWidth(100);
+    }
+    OK_But->setDefault(true);
+    connect(OK_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { OK_ButClick(); }); });
+    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK_But);
+    buttons->addWidget(Cancel_But);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    const auto row = data_.FindUser(data_.ExamineeId);
+    if (row)
+        sheet_.fill(row->answer);
+    showSheet();
+    Data_Grid->setCurrentCell(1, 1);
+    Data_Grid->installEventFilter(this);
+    connect(Data_Grid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) { sheet_.moveTo(row, column); });
+    Data_Grid->setFocus();
+}
+
+void TBlank_Form::showSheet()
+{
+    for (int r = 1; r <= AnswerSheet::Rows; ++r)
+        for (int c = 1; c <= AnswerSheet::Columns; ++c) {
+            const QChar answer = sheet_.cell(r, c);
+            Data_Grid->item(r, c)->setText(answer.isNull() ? QString() : QString(answer));
+        }
+}
+
+bool TBlank_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Data_Grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Characters are the sheet's; moving keys, Enter, Esc and Tab keep their usual meaning.
+        const bool character = !text.isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+                               key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab &&
+                               key->key() != Qt::Key_Backtab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (character) {
+            Data_GridKeyPress(text.at(0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TBlank_Form::Data_GridKeyPress(QChar key)
+{
+    const bool beep = sheet_.type(key);
+    const int r = sheet_.row(), c = sheet_.column();
+    showSheet();
+    Data_Grid->setCurrentCell(r, c);
+    if (beep) {
+        QApplication::beep();
+        emit beeped();
+    }
+}
+
+void TBlank_Form::OK_ButClick()
+{
+    const std::optional<QString> answers = sheet_.answers(data_.ItemCount());
+    if (!answers) {
+        dovrel::Dialogs::refusal(nullptr,
+                                 QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
+        return;
+    }
+    const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, *answers);
+    if (result != ScoreResult::Counted) {
+        dovrel::Dialogs::box(nullptr, ScoreMessage(result));
+        return;
+    }
+    data_.MarkResultStored();
+    accept();
+}
+
+} // namespace sarvik

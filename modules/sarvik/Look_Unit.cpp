@@ -1,0 +1,151 @@
+#include "Look_Unit.h"
+
+#include "Data_Frm.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QTableWidget>
+
+namespace sarvik {
+
+QColor gridColor()
+{
+    return QColor(233, 251, 254);
+}
+
+QColor navyColor()
+{
+    return QColor(0, 0, 128);
+}
+
+GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , valuePointSize_(valuePointSize)
+    , fixedColumn_(fixedColumn)
+{
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool fixed = index.row() == 0 || (fixedColumn_ && index.column() == 0);
+    const QRect cell = option.rect;
+    painter->save();
+    painter->fillRect(cell, gridColor());
+    QFont font = option.font;
+    font.setBold(true);
+    if (!fixed)
+        font.setPointSize(valuePointSize_);
+    painter->setFont(font);
+    painter->setPen(fixed ? navyColor() : QColor(Qt::black));
+    const QRect textArea = fixed ? cell.adjusted(0, 2, 0, 0) : cell;
+    painter->drawText(textArea, Qt::AlignHCenter | Qt::AlignTop, index.data().toString());
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!fixed && view && view->currentIndex() == index && view->hasFocus()) {
+        painter->setPen(QPen(QColor(Qt::black), 1));
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+}
+
+void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidths, int rowHeight, bool fixedColumn)
+{
+    const int columns = static_cast<int>(columnWidths.size());
+    grid->setRowCount(rows);
+    grid->setColumnCount(columns);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setShowGrid(true);
+    grid->setWordWrap(false);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, gridColor());
+    grid->setPalette(palette);
+    int width = 0;
+    for (int c = 0; c < columns; ++c) {
+        grid->setColumnWidth(c, columnWidths[c]);
+        width += columnWidths[c];
+    }
+    for (int r = 0; r < rows; ++r) {
+        grid->setRowHeight(r, rowHeight);
+        for (int c = 0; c < columns; ++c) {
+            auto* item = new QTableWidgetItem;
+            if (r == 0 || (fixedColumn && c == 0))
+                item->setFlags(Qt::NoItemFlags); // a disabled cell is never made current
+            else
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            grid->setItem(r, c, item);
+        }
+    }
+    const int frame = 2 * grid->frameWidth();
+    grid->setFixedSize(width + frame + 1, rows * rowHeight + frame + 1);
+}
+
+QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent)
+{
+    auto* box = new QGroupBox(QStringLiteral("Информация о тестируемом"), parent);
+    auto* form = new QFormLayout(box);
+    const auto add = [&](const QString& caption, const char* name, const QString& value) {
+        auto* label = new QLabel(value, box);
+        label->setObjectName(QLatin1String(name));
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, navyColor());
+        label->setPalette(palette);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(caption, label);
+    };
+    add(QStringLiteral("Дата тестирования:"), "Date_Label", data.TestDate);
+    add(QStringLiteral("ФИО:"), "FIO_Label", data.ExamineeFio);
+    add(QStringLiteral("Группа:"), "Group_Label", data.ExamineeGroup);
+    add(QStringLiteral("Пол:"), "Sex_Label",
+        data.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской") : QStringLiteral("Женский"));
+    add(QStringLiteral("Возраст:"), "Age_Label", QString::number(data.ExamineeAge));
+    return box;
+}
+
+QPixmap inventoryPicture(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0;
+    p.scale(s, s);
+    p.setPen(QPen(QColor(90, 110, 140), 1.5));
+    p.setBrush(gridColor());
+    p.drawRoundedRect(QRectF(6, 4, 52, 56), 4, 4);
+    p.setPen(QPen(QColor(200, 0, 0), 1, Qt::DashDotLine));
+    p.drawLine(QPointF(10, 44), QPointF(54, 44));
+    p.drawLine(QPointF(10, 18), QPointF(54, 18));
+    p.setPen(QPen(QColor(0, 0, 160), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF left[] = {{11, 36}, {17, 26}, {23, 33}};
+    const QPointF right[] = {{29, 30}, {35, 22}, {41, 34}, {47, 25}, {53, 29}};
+    p.drawPolyline(left, 3);
+    p.drawPolyline(right, 5);
+    return pixmap;
+}
+
+QIcon workbookIcon()
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(20, 110, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 2, 15, 15);
+    p.fillRect(3, 3, 14, 4, QColor(30, 130, 75));
+    for (int x = 7; x < 17; x += 5)
+        p.drawLine(x, 7, x, 17);
+    for (int y = 11; y < 17; y += 4)
+        p.drawLine(2, y, 17, y);
+    return QIcon(pixmap);
+}
+
+} // namespace sarvik

@@ -1,0 +1,47 @@
+#pragma once
+// What the inventory's windows share in looks: the score grids with their painting, the examinee box, the pictures.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+class QGroupBox;
+class QTableWidget;
+class QWidget;
+
+namespace sarvik {
+
+class TSarvik_Data;
+
+QColor gridColor();  // RGB (233, 251, 254), the background of every grid
+QColor navyColor();  // RGB (0, 0, 128)
+
+// Paints a grid as the paper sheets look: every cell filled with the grid colour, also when selected; the fixed
+// cells (row 0, and column 0 when the grid has a fixed column) bold navy, centred 2 pixels below the top; the value
+// cells bold black in the given size, centred at the top. The current cell of a grid that takes input is framed
+// like an open editor.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    GridCellDelegate(int valuePointSize, bool fixedColumn, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int valuePointSize_;
+    bool fixedColumn_;
+};
+
+// A string grid without headers or scroll bars, sized exactly to its cells. Cells of row 0 (and column 0 when
+// fixedColumn) are fixed: shown, never current, never edited.
+void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidths, int rowHeight, bool fixedColumn);
+
+// The box "Информация о тестируемом" with the labels Date_Label, FIO_Label, Group_Label, Sex_Label, Age_Label.
+QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent);
+
+// The picture of the main window: a profile over a sheet.
+QPixmap inventoryPicture(int size);
+// The picture of the export button: a small worksheet.
+QIcon workbookIcon();
+
+} // namespace sarvik

@@ -1,0 +1,186 @@
+#include "Result_Frm.h"
+
+#include "Calc_Unit.h"
+#include "Dialogs.h"
+#include "Look_Unit.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace sarvik {
+
+namespace {
+
+QTableWidget* scoreGrid(const char* name, int thirdColumnWidth, QWidget* parent)
+{
+    auto* grid = new QTableWidget(parent);
+    grid->setObjectName(QLatin1String(name));
+    std::vector<int> widths(ScaleCount, 40);
+    widths[2] = thirdColumnWidth;
+    setUpGrid(grid, 2, widths, 21, false);
+    grid->setItemDelegate(new GridCellDelegate(10, false, grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int j = 0; j < ScaleCount; ++j)
+        grid->item(0, j)->setText(QLatin1String(ScaleLabels[j]));
+    return grid;
+}
+
+QLineSeries* line(const char* name, const QPen& pen)
+{
+    auto* series = new QLineSeries;
+    series->setObjectName(QLatin1String(name));
+    series->setPen(pen);
+    series->setPointsVisible(false);
+    series->setPointLabelsVisible(false);
+    return series;
+}
+
+} // namespace
+
+TResult_Form::TResult_Form(TSarvik_Data& data)
+    : QDialog(nullptr)
+    , data_(data)
+{
+    setObjectName(QStringLiteral("Result_Form"));
+    setWindowTitle(QStringLiteral("Результаты тестирования"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Pages_PageControl = new QTabWidget(this);
+    Pages_PageControl->setObjectName(QStringLiteral("Pages_PageControl"));
+    Pages_PageControl->setTabPosition(QTabWidget::South);
+
+    auto* tables = new QWidget;
+    tables->setObjectName(QStringLiteral("Tables_Page"));
+    auto* scores = new QGroupBox(QStringLiteral("Данные тестирования"), tables);
+    Scale_Grid = scoreGrid("Scale_Grid", 41, scores);
+    TBall_Grid = scoreGrid("TBall_Grid", 40, scores);
+    auto* scoresLayout = new QVBoxLayout(scores);
+    scoresLayout->addWidget(new QLabel(QStringLiteral("Сырые баллы"), scores));
+    scoresLayout->addWidget(Scale_Grid);
+    scoresLayout->addSpacing(6);
+    scoresLayout->addWidget(new QLabel(QStringLiteral("T-баллы"), scores));
+    scoresLayout->addWidget(TBall_Grid);
+    auto* tablesLayout = new QVBoxLayout(tables);
+    tablesLayout->addWidget(examineeBox(data_, tables));
+    tablesLayout->addWidget(scores);
+    tablesLayout->addStretch();
+
+    auto* graph = new QWidget;
+    graph->setObjectName(QStringLiteral("Graph_Page"));
+    Result_Chart = new QChartView(graph);
+    Result_Chart->setObjectName(QStringLiteral("Result_Chart"));
+    auto* graphLayout = new QVBoxLayout(graph);
+    graphLayout->setContentsMargins(0, 0, 0, 0);
+    graphLayout->addWidget(Result_Chart);
+
+    Pages_PageControl->addTab(tables, QStringLiteral("Таблицы"));
+    Pages_PageControl->addTab(graph, QStringLiteral("График"));
+
+    Excel_But = new QPushButton(workbookIcon(), QStringLiteral("Экспорт"), this);
+    Excel_But->setObjectName(QStringLiteral("Excel_But"));
+    QFont bold = Excel_But->font();
+    bold.setBold(true);
+    Excel_But->setFont(bold);
+    Excel_But->setToolTip(QStringLiteral("Передать результаты в электронную таблицу"));
+    Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
+    Close_But->setObjectName(QStringLiteral("Close_But"));
+    Close_But->setDefault(true);
+    connect(Close_But, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Excel_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Excel_ButClick(); }); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Excel_But);
+    buttons->addStretch();
+    buttons->addWidget(Close_But);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Pages_PageControl);
+    layout->addLayout(buttons);
+
+    const auto row = data_.FindUser(data_.ExamineeId);
+    if (row)
+        for (int j = 0; j < ScaleCount; ++j)
+            Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
+    const std::optional<Scores> t = ConvertToTScores(data_, data_.ExamineeId, data_.ExamineeSex);
+    if (t) {
+        for (int j = 0; j < ScaleCount; ++j)
+            TBall_Grid->item(1, j)->setText(QString::number((*t)[j]));
+    } else {
+        dovrel::Dialogs::box(nullptr, ScoreMessage(ScoreResult::NoAnswers));
+    }
+    buildChart(t.value_or(Scores{}));
+    Pages_PageControl->setCurrentIndex(0);
+    resize(620, 470);
+}
+
+void TResult_Form::buildChart(const Scores& t)
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setTitle(QString());
+    chart->setBackgroundBrush(palette().button());
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    QPen profilePen(QColor(0, 0, 160), 3);
+    // The profile is one line over L, F and K and another over the ten clinical scales: the two are not joined.
+    QLineSeries* validity = line("Series1", profilePen);
+    validity->setName(QStringLiteral("Graph_TBall"));
+    QLineSeries* clinical = line("Series1_Clinical", profilePen);
+    QLineSeries* low = line("Series2", QPen(QColor(Qt::red), 1, Qt::DashDotLine));
+    QLineSeries* high = line("Series3", QPen(QColor(Qt::red), 1, Qt::DashDotLine));
+    high->setName(QStringLiteral("Graph_70"));
+    QLineSeries* middle = line("Series4", QPen(navyColor(), 1, Qt::DotLine));
+    middle->setName(QStringLiteral("Graph_50"));
+    for (int j = 1; j <= ScaleCount; ++j) {
+        high->append(j, 70);
+        low->append(j, 30);
+        middle->append(j, 50);
+        (j <= 3 ? validity : clinical)->append(j, t[j - 1]);
+    }
+
+    auto* left = new QValueAxis;
+    left->setObjectName(QStringLiteral("Left_Axis"));
+    left->setRange(15, 125);
+    left->setTickType(QValueAxis::TicksDynamic);
+    left->setTickAnchor(0);
+    left->setTickInterval(10);
+    left->setLabelFormat(QStringLiteral("%d"));
+    auto* bottom = new QCategoryAxis;
+    bottom->setObjectName(QStringLiteral("Bottom_Axis"));
+    bottom->setRange(1, ScaleCount);
+    bottom->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int j = 0; j < ScaleCount; ++j)
+        bottom->append(QLatin1String(ScaleLabels[j]), j + 1);
+    for (QAbstractAxis* axis : std::initializer_list<QAbstractAxis*>{left, bottom}) {
+        QFont font = axis->labelsFont();
+        font.setBold(true);
+        axis->setLabelsFont(font);
+    }
+    chart->addAxis(left, Qt::AlignLeft);
+    chart->addAxis(bottom, Qt::AlignBottom);
+    // Reference lines first, the profile over them.
+    for (QLineSeries* s : {low, high, middle, validity, clinical}) {
+        chart->addSeries(s);
+        s->attachAxis(left);
+        s->attachAxis(bottom);
+    }
+    Result_Chart->setChart(chart);
+    Result_Chart->setRenderHint(QPainter::Antialiasing);
+}
+
+void TResult_Form::Excel_ButClick()
+{
+    // The workbook of one examinee comes with the spreadsheet export.
+}
+
+} // namespace sarvik

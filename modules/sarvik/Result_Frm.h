@@ -1,0 +1,33 @@
+#pragma once
+// One examinee's results: raw and T-scores in two grids and the profile of T-scores.
+#include "Data_Frm.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+
+class QChartView;
+
+namespace sarvik {
+
+class TResult_Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit TResult_Form(TSarvik_Data& data);
+
+private:
+    void buildChart(const Scores& t);
+    void Excel_ButClick();
+
+    TSarvik_Data& data_;
+    QTabWidget* Pages_PageControl;
+    QTableWidget* Scale_Grid;
+    QTableWidget* TBall_Grid;
+    QChartView* Result_Chart;
+    QPushButton* Excel_But;
+    QPushButton* Close_But;
+};
+
+} // namespace sarvik

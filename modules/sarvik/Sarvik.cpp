@@ -1,0 +1,70 @@
+// The library's two exports. The shell loads the library for one call and unloads it right after, so everything
+// made here is gone when the call returns: no deferred deletion, timer or connection outlives it.
+#include "Data_Frm.h"
+#include "Dialogs.h"
+#include "Main_Frm.h"
+#include "ManParams.h"
+
+#include <QApplication>
+
+using namespace sarvik;
+
+namespace {
+
+bool mainWindowOpen()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("MainSarvik_Form"))
+            return true;
+    return false;
+}
+
+// Runs one export call: an unforeseen error ends in the general error box, and a missing folder in its own box.
+template <class F>
+void boundary(F&& call)
+{
+    try {
+        call();
+    } catch (const FolderMissing& e) {
+        dovrel::Dialogs::error(nullptr, e.message());
+    } catch (const std::exception& e) {
+        dovrel::reportUnforeseen(nullptr, &e);
+    } catch (...) {
+        dovrel::reportUnforeseen(nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
+{
+    if (!QApplication::instance() || mainWindowOpen())
+        return 0;
+    bool stored = false;
+    boundary([&] {
+        TSarvik_Data data;
+        data.SetExaminee(params);
+        try {
+            TMainSarvik_Form form(data);
+            form.ShowModal();
+        } catch (...) {
+            stored = data.ResultStored;
+            throw;
+        }
+        stored = data.ResultStored;
+    });
+    return stored ? 1 : 0;
+}
+
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
+{
+    Q_UNUSED(DbName);
+    if (!QApplication::instance())
+        return 0;
+    boundary([&] {
+        TSarvik_Data data;
+        data.OpenShellDatabase();
+        data.ExamineesOf(IdDb);
+    });
+    return 0;
+}
