@@ -1,0 +1,160 @@
+// Sarvik.so loaded with QLibrary for one call, exactly as the shell does, on a private program folder.
+#include "Calc_Unit.h"
+#include "Data_Frm.h"
+#include "SarvikTestSupport.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLibrary>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace sarvik;
+using dovrel::BoxAnswer;
+using dovrel::ScriptedDialogs;
+
+namespace {
+
+bool mapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(path.toUtf8());
+}
+
+// The shell's side of one call: load, resolve, call, flush deferred deletes, unload.
+class Module {
+public:
+    explicit Module(const test::ShippedFolder& folder)
+        : path_(folder.file(QStringLiteral("Sarvik.so")))
+        , library_(path_)
+    {
+    }
+
+    uint8_t showWind(const ManParams& params)
+    {
+        auto* f = reinterpret_cast<ShowWindFunction>(resolve("ShowWind"));
+        return f ? f(params) : 0;
+    }
+    uint8_t exportToExcel(int idDb, const char* name)
+    {
+        auto* f = reinterpret_cast<ExportToExcelFunction>(resolve("ExportToExcel"));
+        return f ? f(idDb, name) : 0;
+    }
+    // The library is really gone after the call: nothing of it is left mapped.
+    void expectUnloaded()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(library_.unload()) << library_.errorString().toStdString();
+        EXPECT_FALSE(mapped(path_)) << "the module stayed mapped after unloading";
+    }
+
+private:
+    QFunctionPointer resolve(const char* name)
+    {
+        if (!library_.load()) {
+            ADD_FAILURE() << library_.errorString().toStdString();
+            return nullptr;
+        }
+        QFunctionPointer f = library_.resolve(name);
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+
+    QString path_;
+    QLibrary library_;
+};
+
+struct ModuleFolder : test::ShippedFolder {
+    ModuleFolder() { folder.copyFromDist(QStringLiteral("Sarvik.so")); }
+};
+
+void click(QWidget* window, const char* name)
+{
+    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_TRUE(b) << name;
+    b->click();
+}
+
+} // namespace
+
+TEST(ShowWind, FinishedThenInterruptedStillReturnsOne)
+{
+    ModuleFolder folder;
+    ScriptedDialogs dialogs;
+    test::Examinee examinee;
+    examinee.id = 40;
+    Module module(folder);
+
+    test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
+        // First administration: to the end.
+        test::whenModal(QStringLiteral("Instr_Form"), [&](QWidget* instruction) {
+            test::whenModal(QStringLiteral("Testing_Form"),
+                            [&](QWidget* testing) { QTest::keyClicks(testing, QString(566, QLatin1Char('2'))); });
+            click(instruction, "BeginTesting_But");
+        });
+        click(main, "Testing_But");
+        // Second administration: three answers, then interrupted.
+        dialogs.answer(BoxAnswer::Yes); // go on although a result exists
+        test::whenModal(QStringLiteral("Instr_Form"), [&](QWidget* instruction) {
+            test::whenModal(QStringLiteral("Testing_Form"), [&](QWidget* testing) {
+                QTest::keyClicks(testing, QStringLiteral("121"));
+                dialogs.answer(BoxAnswer::Yes); // interrupt
+                testing->close();
+            });
+            click(instruction, "BeginTesting_But");
+        });
+        click(main, "Testing_But");
+        click(main, "Exit_Button");
+    });
+    EXPECT_EQ(module.showWind(examinee.params()), 1);
+    module.expectUnloaded();
+
+    TSarvik_Data data;
+    const auto row = data.FindUser(40);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->answer, QStringLiteral("+-+"));
+    EXPECT_FALSE(row->notEnd);
+    data.ExamineeSex = QStringLiteral("М");
+    EXPECT_EQ(row->raw, CountRawScores(QString(566, QLatin1Char('-')), data.Keys(), data.ExamineeSex))
+        << "the raw scores of the finished administration stay";
+}
+
+TEST(ShowWind, ClosingWithoutAResultReturnsZero)
+{
+    ModuleFolder folder;
+    ScriptedDialogs dialogs;
+    test::Examinee examinee;
+    Module module(folder);
+    bool shown = false;
+    test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
+        shown = true;
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("Личностный опросник Sarvik"));
+        main->close();
+    });
+    EXPECT_EQ(module.showWind(examinee.params()), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.shown.empty());
+    module.expectUnloaded();
+}
+
+TEST(ShowWind, MissingModuleFolderIsReportedAndNothingOpens)
+{
+    dovrel::test::TempProgramFolder folder;
+    folder.copyFromDist(QStringLiteral("Sarvik.so"));
+    ScriptedDialogs dialogs;
+    test::Examinee examinee;
+    QLibrary library(folder.file(QStringLiteral("Sarvik.so")));
+    auto* showWind = reinterpret_cast<ShowWindFunction>(library.resolve("ShowWind"));
+    ASSERT_TRUE(showWind);
+    EXPECT_EQ(showWind(examinee.params()), 0);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!")});
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik"))));
+    EXPECT_TRUE(library.unload());
+}
