@@ -64,9 +64,14 @@ public:
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        // Called again whenever the cell changes, which the editor itself does at every key: only a value that
+        // comes from elsewhere (the cell being opened) replaces the text, selected so that typing goes over it.
         auto* line = static_cast<QLineEdit*>(editor);
-        line->setText(index.data().toString());
-        line->selectAll();
+        const QString value = index.data().toString();
+        if (line->text() != value) {
+            line->setText(value);
+            line->selectAll();
+        }
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -120,6 +125,12 @@ TScale_Form::TScale_Form(TSarvik_Data& data)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
     Scale_Grid->setCurrentCell(1, 0);
     Scale_Grid->setFocus();
+}
+
+void TScale_Form::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Scale_Grid->edit(Scale_Grid->currentIndex()); // the editor is always shown on the current cell
 }
 
 void TScale_Form::Ok_ButClick()

@@ -14,6 +14,9 @@ class TScale_Form : public QDialog {
 public:
     explicit TScale_Form(TSarvik_Data& data);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Ok_ButClick();
 
