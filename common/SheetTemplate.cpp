@@ -23,7 +23,8 @@ const QSet<QString> kStyleKeys = {
     QStringLiteral("font"),   QStringLiteral("size"),  QStringLiteral("bold"),         QStringLiteral("italic"),
     QStringLiteral("underline"), QStringLiteral("color"), QStringLiteral("fill"),      QStringLiteral("align"),
     QStringLiteral("valign"), QStringLiteral("wrap"),  QStringLiteral("numberFormat"), QStringLiteral("borders"),
-    QStringLiteral("frame")};
+    QStringLiteral("frame"),  QStringLiteral("borderLeft"), QStringLiteral("borderTop"), QStringLiteral("borderRight"),
+    QStringLiteral("borderBottom")};
 
 struct Fault {
     QString detail;
@@ -218,6 +219,16 @@ void applyStyle(SheetModel& sheet, const Rect& area, const QJsonObject& attribut
         sheet.grid(area, Edge{parseLine(at("borders"))});
     if (has("frame"))
         sheet.frame(area, Edge{parseLine(at("frame"))});
+    const std::pair<const char*, CellStyle::Side> sides[] = {{"borderLeft", CellStyle::Left},
+                                                             {"borderTop", CellStyle::Top},
+                                                             {"borderRight", CellStyle::Right},
+                                                             {"borderBottom", CellStyle::Bottom}};
+    for (const auto& [key, side] : sides) {
+        if (has(key)) {
+            const Edge edge{parseLine(at(key))};
+            sheet.restyle(area, [&](CellStyle& s) { s.edges[side] = edge; });
+        }
+    }
 }
 
 class Reader {
@@ -322,10 +333,8 @@ private:
         }
 
         const QJsonValue style = entry.value(QLatin1String("style"));
-        const QJsonArray names = style.isArray() ? style.toArray() : QJsonArray{style};
+        const QJsonArray names = style.isArray() ? style.toArray() : style.isUndefined() ? QJsonArray{} : QJsonArray{style};
         for (const QJsonValue& name : names) {
-            if (name.isUndefined())
-                continue;
             const auto found = styles_.find(name.toString());
             if (found == styles_.end())
                 fault(QStringLiteral("нет стиля «%1»").arg(name.toString()));

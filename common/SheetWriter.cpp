@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace dovrel {
 
@@ -101,13 +102,25 @@ public:
 
         writeLayout();
         // Merged areas first: libxlsxwriter writes blank cells into them, which the cells below then replace.
-        for (const Rect& m : sheet_.merges())
+        // Only the top left cell of a merged area shows a value; the others keep their formats (borders).
+        std::unordered_set<qint64> covered;
+        for (const Rect& m : sheet_.merges()) {
             check(worksheet_merge_range(worksheet_, row(m.top), col(m.left), row(m.bottom), col(m.right), "",
                                         nullptr));
+            for (int r = m.top; r <= m.bottom; ++r)
+                for (int c = m.left; c <= m.right; ++c)
+                    if (r != m.top || c != m.left)
+                        covered.insert(cellKey(r, c));
+        }
         for (int r = 1; r <= sheet_.rowCount(); ++r) {
             const std::vector<Cell>& cells = sheet_.row(r);
-            for (size_t c = 0; c < cells.size(); ++c)
-                writeCell(r, int(c) + 1, cells[c]);
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const int c = int(i) + 1;
+                if (!covered.empty() && covered.contains(cellKey(r, c)))
+                    writeBlank(r, c, cells[i].style);
+                else
+                    writeCell(r, c, cells[i]);
+            }
         }
         for (const Picture& p : sheet_.pictures()) {
             lxw_image_options options{};
@@ -135,6 +148,7 @@ public:
     }
 
 private:
+    static qint64 cellKey(int r, int c) { return (qint64(r) << 16) | c; }
     static lxw_row_t row(int r) { return lxw_row_t(r - 1); }
     static lxw_col_t col(int c) { return lxw_col_t(c - 1); }
 
