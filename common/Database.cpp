@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "NoCaseOrder.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
@@ -35,6 +37,9 @@ QCollator& russianCollator()
 
 int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
 {
+    // Sorting 100,000 names asks this a few million times: decide what is plain without the collator.
+    if (const auto quick = detail::quickCompareNoCase(static_cast<const char*>(s1), n1, static_cast<const char*>(s2), n2))
+        return *quick;
     const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
     const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
     return compareNoCase(a, b);
