@@ -2,11 +2,14 @@
 
 #include "Calc_Unit.h"
 #include "Dialogs.h"
+#include "Export_Unit.h"
 #include "Look_Unit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,9 +181,37 @@ void TResult_Form::buildChart(const Scores& t)
     Result_Chart->setRenderHint(QPainter::Antialiasing);
 }
 
+QPixmap TResult_Form::profilePicture()
+{
+    // The chart as the page "График" shows it, also when that page has never been opened (a page not shown yet
+    // has not been given the page area's size).
+    const QSize page = Pages_PageControl->currentWidget()->size();
+    if (!Result_Chart->isVisible() && Result_Chart->size() != page)
+        Result_Chart->resize(page);
+    return Result_Chart->grab();
+}
+
 void TResult_Form::Excel_ButClick()
 {
-    // The workbook of one examinee comes with the spreadsheet export.
+    // The picture lives in a private folder that goes with this call, whatever happens.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Sarvik-XXXXXX")));
+    if (!folder.isValid())
+        throw dovrel::SpreadsheetError(QStringLiteral("Не удалось создать временную папку для рисунка профиля: %1.")
+                                           .arg(folder.errorString()));
+    const QString picture = folder.filePath(QStringLiteral("TmpChart.png"));
+    if (!profilePicture().save(picture, "PNG"))
+        throw dovrel::SpreadsheetError(QStringLiteral("Не удалось сохранить рисунок профиля."));
+    ExamineeResults results;
+    results.fio = data_.ExamineeFio;
+    results.group = data_.ExamineeGroup;
+    results.sex = data_.ExamineeSex;
+    results.age = data_.ExamineeAge;
+    results.testDate = data_.TestDate;
+    for (int j = 0; j < ScaleCount; ++j) {
+        results.rawScores << Scale_Grid->item(1, j)->text();
+        results.tScores << TBall_Grid->item(1, j)->text();
+    }
+    ExportOneExaminee(results, picture);
 }
 
 } // namespace sarvik

@@ -19,6 +19,7 @@ public:
 
 private:
     void buildChart(const Scores& t);
+    QPixmap profilePicture();
     void Excel_ButClick();
 
     TSarvik_Data& data_;

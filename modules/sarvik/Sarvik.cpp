@@ -2,10 +2,12 @@
 // made here is gone when the call returns: no deferred deletion, timer or connection outlives it.
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Export_Unit.h"
 #include "Main_Frm.h"
 #include "ManParams.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 
 using namespace sarvik;
 
@@ -58,13 +60,23 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
-    Q_UNUSED(DbName);
     if (!QApplication::instance())
         return 0;
     boundary([&] {
         TSarvik_Data data;
         data.OpenShellDatabase();
-        data.ExamineesOf(IdDb);
+        // A large database takes seconds: the progress shows from half a second on.
+        QProgressDialog progress(QStringLiteral("Подготовка списка тестируемых..."), QString(), 0, 1);
+        progress.setWindowTitle(QStringLiteral("Экспорт в Excel"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        ExportAllExaminees(data, IdDb, QString::fromUtf8(DbName ? DbName : ""), [&](int done, int total) {
+            if (done % 100 == 0 || done == total) {
+                progress.setMaximum(total);
+                progress.setValue(done);
+            }
+        });
     });
     return 0;
 }
