@@ -99,6 +99,7 @@ struct Picture {
 struct PageSetup {
     bool landscape = false;
     bool fitToWidth = false;          // print scaled to one page wide
+    bool fitToPage = false;           // print scaled to one page
     std::optional<std::pair<int, int>> repeatRows; // rows printed at the top of every page
 };
 

@@ -288,7 +288,9 @@ private:
     void readPage(const QJsonObject& root)
     {
         const QJsonObject page = optionalObject(root, QStringLiteral("page"));
-        allowOnly(page, {QStringLiteral("orientation"), QStringLiteral("fitToWidth"), QStringLiteral("repeatRows")},
+        allowOnly(page,
+                  {QStringLiteral("orientation"), QStringLiteral("fitToWidth"), QStringLiteral("fitToPage"),
+                   QStringLiteral("repeatRows")},
                   QStringLiteral("«page»"));
         const QString orientation = page.value(QLatin1String("orientation")).toString(QStringLiteral("portrait"));
         if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
@@ -296,6 +298,8 @@ private:
         sheet_.page.landscape = orientation == QLatin1String("landscape");
         if (page.contains(QLatin1String("fitToWidth")))
             sheet_.page.fitToWidth = boolOf(page.value(QLatin1String("fitToWidth")), QStringLiteral("fitToWidth"));
+        if (page.contains(QLatin1String("fitToPage")))
+            sheet_.page.fitToPage = boolOf(page.value(QLatin1String("fitToPage")), QStringLiteral("fitToPage"));
         if (page.contains(QLatin1String("repeatRows")))
             sheet_.page.repeatRows = parseSpan(page.value(QLatin1String("repeatRows")).toString(), false);
     }

@@ -173,7 +173,9 @@ private:
         worksheet_set_paper(worksheet_, 9); // A4
         if (sheet_.page.landscape)
             worksheet_set_landscape(worksheet_);
-        if (sheet_.page.fitToWidth)
+        if (sheet_.page.fitToPage)
+            worksheet_fit_to_pages(worksheet_, 1, 1);
+        else if (sheet_.page.fitToWidth)
             worksheet_fit_to_pages(worksheet_, 1, 0);
         if (const auto& rows = sheet_.page.repeatRows)
             check(worksheet_repeat_rows(worksheet_, row(rows->first), row(rows->second)));
