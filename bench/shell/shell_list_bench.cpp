@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 using dovrel::TDovrel_DataModule;
@@ -122,6 +124,21 @@ void BM_BareQuerySortedNoCase(benchmark::State& state)
     bareQuery(state, " ORDER BY \"FIO\" COLLATE NOCASE, \"AGE\" COLLATE NOCASE DESC");
 }
 BENCHMARK(BM_BareQuerySortedNoCase)->Unit(benchmark::kMillisecond);
+
+// The same order through the collator alone, as the NOCASE collation compared before its shortcut.
+int collatorOnly(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    return dovrel::compareNoCase(QString::fromUtf8(static_cast<const char*>(s1), n1),
+                                 QString::fromUtf8(static_cast<const char*>(s2), n2));
+}
+
+void BM_BareQuerySortedCollatorOnly(benchmark::State& state)
+{
+    sqlite3_create_collation_v2(dataModule->connection().db().getHandle(), "COLLATOR_ONLY", SQLITE_UTF8, nullptr,
+                                collatorOnly, nullptr);
+    bareQuery(state, " ORDER BY \"FIO\" COLLATE COLLATOR_ONLY, \"AGE\" DESC");
+}
+BENCHMARK(BM_BareQuerySortedCollatorOnly)->Unit(benchmark::kMillisecond);
 
 void BM_BareQuerySortedBinary(benchmark::State& state)
 {
