@@ -1,0 +1,124 @@
+#include "ColvaneFixture.h"
+
+#include "Data_Frm.h"
+#include "Database.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace dovrel::colvane::test {
+
+ModuleFolder::ModuleFolder(Content content)
+{
+    QDir(path()).mkpath(QStringLiteral("DB/Colvane"));
+    if (content == ShippedContent)
+        copyFromDist(QStringLiteral("DB/Colvane/content.db"));
+}
+
+void ModuleFolder::writeContent(const std::vector<std::tuple<QString, int, int, QString>>& rows)
+{
+    const QString path = file(QStringLiteral("DB/Colvane/content.db"));
+    QFile::remove(path);
+    Connection db(path, Connection::Mode::Create);
+    db.exec(QStringLiteral("CREATE TABLE Interpret (ID_Rec INTEGER PRIMARY KEY, \"Group\" TEXT, First_Val INTEGER, "
+                           "Second_Val INTEGER, Interpret TEXT)"));
+    auto insert = db.prepare(QStringLiteral(
+        "INSERT INTO Interpret (\"Group\", First_Val, Second_Val, Interpret) VALUES (?, ?, ?, ?)"));
+    for (const auto& [group, a, b, text] : rows) {
+        insert.reset();
+        bindText(insert, 1, group);
+        insert.bind(2, a);
+        insert.bind(3, b);
+        bindText(insert, 4, text);
+        insert.exec();
+    }
+}
+
+void ModuleFolder::storeRaw(int userId, const QString& first, const QString& second)
+{
+    TColvane_Data data; // creates the answer table
+    data.storeRows(userId, first, second);
+}
+
+bool ModuleFolder::hasRow(int userId)
+{
+    TColvane_Data data;
+    return data.findRows(userId).has_value();
+}
+
+ExportFolder::ExportFolder()
+{
+    copyFromDist(QStringLiteral("Templates"));
+    writeFile(QStringLiteral("Dovrel.ini"), "[General]\nSpreadsheetViewer=/bin/true\n");
+    previousTemp_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp_.path().toLocal8Bit());
+}
+
+ExportFolder::~ExportFolder()
+{
+    if (previousTemp_.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp_);
+}
+
+QStringList ExportFolder::tempFiles(const QString& pattern) const
+{
+    QStringList found;
+    QDirIterator it(temp_.path(), {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    return found;
+}
+
+Examinee::Examinee(int id, const QString& fio, const QString& sex, int age, const QString& group,
+                   const QString& testDate)
+    : id_(id)
+    , age_(age)
+    , fio_(fio.toUtf8())
+    , sex_(sex.toUtf8())
+    , group_(group.toUtf8())
+    , date_(testDate.toUtf8())
+{
+}
+
+ManParams Examinee::params() const
+{
+    ManParams p{};
+    p.IdUser = id_;
+    p.Fio = fio_.constData();
+    p.Sex = sex_.constData();
+    p.Age = age_;
+    p.GroupName = group_.constData();
+    p.Tested = date_.isEmpty() ? 'N' : 'Y';
+    p.TestDate = date_.isEmpty() ? nullptr : date_.constData();
+    return p;
+}
+
+ColorRow row(const char* digits)
+{
+    ColorRow r{};
+    for (int i = 0; i < 8; ++i)
+        r[i] = digits[i] - '0';
+    return r;
+}
+
+QJsonObject dumpWorkbook(const QString& path)
+{
+    const QByteArray out = dovrel::test::runPython(
+        dovrel::test::sourceFolder() + QStringLiteral("/tests/support/xlsx_dump.py"), {path});
+    return QJsonDocument::fromJson(out).object();
+}
+
+QJsonObject dumpCell(const QJsonObject& dump, const QString& address)
+{
+    return dump[QStringLiteral("sheets")][0][QStringLiteral("cells")][address].toObject();
+}
+
+} // namespace dovrel::colvane::test

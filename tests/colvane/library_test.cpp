@@ -1,0 +1,248 @@
+// Colvane.so as the shell uses it: loaded from the program folder for one call of an export, unloaded right after.
+// The windows inside ShowWind are driven as they come up, by their names.
+
+#include "ColvaneFixture.h"
+#include "Data_Frm.h"
+#include "Dialogs.h"
+#include "ManParams.h"
+#include "ShellFixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLibrary>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace dovrel;
+using namespace dovrel::colvane;
+using namespace dovrel::colvane::test;
+
+namespace {
+
+bool mapped(const QString& library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(library).canonicalFilePath().toUtf8());
+}
+
+// One call of an export, as the shell makes it. Afterwards the library must be gone from the process, and nothing
+// it left behind (a deferred deletion, a timer) may run: that would call code that is no longer there.
+template <class Function, class... Args>
+uint8_t callExport(const TempProgramFolder& folder, const char* name, Args... args)
+{
+    const QString path = folder.file(QStringLiteral("Colvane.so"));
+    QLibrary library(path);
+    if (!library.load()) {
+        ADD_FAILURE() << library.errorString().toStdString();
+        return 0xFF;
+    }
+    auto function = reinterpret_cast<Function>(library.resolve(name));
+    if (!function) {
+        ADD_FAILURE() << "no export " << name;
+        return 0xFF;
+    }
+    const uint8_t result = function(args...);
+    EXPECT_TRUE(library.unload());
+    EXPECT_FALSE(mapped(path)) << "the library stays loaded";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return result;
+}
+
+uint8_t showWind(const TempProgramFolder& folder, const Examinee& examinee)
+{
+    return callExport<ShowWindFunction>(folder, "ShowWind", examinee.params());
+}
+
+uint8_t exportToExcel(const TempProgramFolder& folder, int idDb, const QByteArray& name)
+{
+    return callExport<ExportToExcelFunction>(folder, "ExportToExcel", int32_t(idDb), name.constData());
+}
+
+// Runs an action on the modal window with this name as soon as it is the one on top. The scheduled checks end
+// with the context object, so a window that never comes leaves nothing behind for the next test.
+void onModal(QObject* context, const QString& name, std::function<void(QWidget*)> action, int tries = 200)
+{
+    QTimer::singleShot(0, context, [=] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (window && window->objectName() == name)
+            action(window);
+        else if (tries > 0)
+            onModal(context, name, action, tries - 1);
+        else
+            ADD_FAILURE() << "the window " << name.toStdString() << " did not come up";
+    });
+}
+
+template <class T = QWidget>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void fillRows(QWidget* blank, const char* first, const char* second)
+{
+    auto* grid = child<QAbstractItemView>(blank, "DBGridEh1");
+    for (int r = 0; r < 2; ++r)
+        for (int p = 0; p < 8; ++p)
+            grid->model()->setData(grid->model()->index(r, p + 1), (r == 0 ? first : second)[p] - '0');
+}
+
+// A program folder with the library and its content database.
+struct LibraryFolder : ExportFolder {
+    LibraryFolder() { copyFromDist(QStringLiteral("Colvane.so")); }
+};
+
+} // namespace
+
+TEST(ShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancelled)
+{
+    LibraryFolder folder;
+    QObject context;
+    bool enabledAfterStore = false;
+    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        EXPECT_FALSE(child<QPushButton>(main, "Result_But")->isEnabled());
+        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+            fillRows(blank, "34251607", "70615243");
+            child<QPushButton>(blank, "Ok_But")->click();
+        });
+        child<QPushButton>(main, "InputBlank_But")->click();
+        EXPECT_TRUE(main->isVisible()) << "shown again after the entry window";
+        enabledAfterStore = child<QPushButton>(main, "Result_But")->isEnabled();
+        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+            fillRows(blank, "01234567", "01234567");
+            child<QPushButton>(blank, "Cancel_But")->click();
+        });
+        child<QPushButton>(main, "InputBlank_But")->click();
+        child<QPushButton>(main, "Exit_Button")->click();
+    });
+    EXPECT_EQ(showWind(folder, Examinee(7)), 1);
+    EXPECT_TRUE(enabledAfterStore);
+    TColvane_Data data;
+    const auto stored = data.findRows(7);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->first, QStringLiteral("3/4/2/5/1/6/0/7"));
+    EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
+}
+
+TEST(ShowWind, ReturnsZeroWhenNothingWasStored)
+{
+    LibraryFolder folder;
+    folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    QObject context;
+    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+            fillRows(blank, "01234567", "01234567");
+            child<QPushButton>(blank, "Cancel_But")->click();
+        });
+        child<QPushButton>(main, "InputBlank_But")->click();
+        QTest::keyClick(main, Qt::Key_Escape); // "Закрыть" is the cancel button
+    });
+    // The tested flag of the record changes nothing.
+    EXPECT_EQ(showWind(folder, Examinee(7, QStringLiteral("Петрова"), QStringLiteral("Ж"), 30, {},
+                                        QStringLiteral("1 мая 2003"))),
+              0);
+    TColvane_Data data;
+    EXPECT_EQ(data.findRows(7)->first, QStringLiteral("3/4/2/5/1/6/0/7"));
+}
+
+TEST(ShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
+{
+    LibraryFolder folder;
+    dovrel::test::FixedClock clock(QDateTime(QDate(2003, 3, 5), QTime(9, 30)));
+    folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    QObject context;
+    QStringList dates;
+    const auto readDate = [&](QWidget* results) {
+        dates << child<QLabel>(results, "Date_Label")->text();
+        child<QPushButton>(results, "Close_But")->click();
+    };
+    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        ASSERT_TRUE(child<QPushButton>(main, "Result_But")->isEnabled());
+        onModal(&context, QStringLiteral("Result_Form"), readDate);
+        child<QPushButton>(main, "Result_But")->click();
+        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+            child<QPushButton>(blank, "Ok_But")->click(); // the stored rows, stored again
+        });
+        child<QPushButton>(main, "InputBlank_But")->click();
+        onModal(&context, QStringLiteral("Result_Form"), readDate);
+        child<QPushButton>(main, "Result_But")->click();
+        main->close();
+    });
+    EXPECT_EQ(showWind(folder, Examinee(7)), 1);
+    EXPECT_EQ(dates, (QStringList{QString(), QStringLiteral("5 марта 2003")}));
+}
+
+TEST(ShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
+{
+    TempProgramFolder folder;
+    folder.copyFromDist(QStringLiteral("Colvane.so"));
+    ScriptedDialogs dialogs;
+    QObject context;
+    onModal(&context, QStringLiteral("MainColvane_Form"), [](QWidget* main) {
+        ADD_FAILURE() << "the window opened";
+        main->close();
+    }, 5);
+    EXPECT_EQ(showWind(folder, Examinee(7)), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!"));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Colvane"))));
+}
+
+TEST(ExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
+{
+    LibraryFolder folder;
+    dovrel::test::createShellDatabase();
+    const int db = dovrel::test::addExamineeDatabase(QStringLiteral("Приём"));
+    const int other = dovrel::test::addExamineeDatabase(QStringLiteral("Другая"));
+    const QString colvane = QStringLiteral("COLVANE");
+    const int a = dovrel::test::addExaminee(
+        {db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {{colvane, QDate(2003, 3, 5)}}});
+    dovrel::test::addExaminee({db, QStringLiteral("Не тестирована"), 30, QStringLiteral("Ж"), {}, {}});
+    dovrel::test::addExaminee({other, QStringLiteral("Чужая база"), 31, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 5)}}});
+    const int b = dovrel::test::addExaminee(
+        {db, QStringLiteral("Седов Пётр"), 52, QStringLiteral("М"), {}, {{colvane, QDate(2004, 1, 2)}}});
+    folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    folder.storeRaw(b, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("7/0/6/1/5/2/4/3"));
+
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(exportToExcel(folder, db, QStringLiteral("Приём").toUtf8()), 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    const QStringList books = folder.tempFiles(QStringLiteral("*.xlsx"));
+    ASSERT_EQ(books.size(), 1);
+    const QJsonObject dump = dumpWorkbook(books[0]);
+    const auto value = [&](const char* address) {
+        return dumpCell(dump, QString::fromLatin1(address))[QStringLiteral("value")].toVariant();
+    };
+    EXPECT_EQ(value("B3").toString(), QStringLiteral("Приём"));
+    EXPECT_EQ(value("B8").toString(), QStringLiteral("Орлова Мария"));
+    EXPECT_EQ(value("G8").toInt(), 1);
+    EXPECT_EQ(value("B9").toString(), QStringLiteral("Седов Пётр"));
+    EXPECT_EQ(value("G9").toInt(), 7);
+    EXPECT_EQ(value("H9").toInt(), 2);
+    EXPECT_TRUE(dumpCell(dump, QStringLiteral("B10")).isEmpty());
+}
+
+TEST(ExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
+{
+    ExportFolder folder;
+    folder.copyFromDist(QStringLiteral("Colvane.so"));
+    QDir(folder.file(QStringLiteral("DB/Colvane"))).removeRecursively();
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(exportToExcel(folder, 1, "База"), 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!")});
+    EXPECT_TRUE(folder.tempFiles(QStringLiteral("*.xlsx")).isEmpty());
+}
