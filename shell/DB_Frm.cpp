@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace dovrel;
@@ -72,12 +71,10 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     DelDB = menuAction(DB_Menu, QStringLiteral("DelDB"), QStringLiteral("Удалить..."),
                        QStringLiteral("Удалить существующую базу данных"));
 
-    DBMenu_Button = new QToolButton(box);
+    DBMenu_Button = new QPushButton(QStringLiteral("Работа с БД"), box);
     DBMenu_Button->setObjectName(QStringLiteral("DBMenu_Button"));
-    DBMenu_Button->setText(QStringLiteral("Работа с БД"));
-    DBMenu_Button->setAutoRaise(true);
-    DBMenu_Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    DBMenu_Button->setPopupMode(QToolButton::InstantPopup);
+    DBMenu_Button->setFlat(true);
+    DBMenu_Button->setAutoDefault(false);
     DBMenu_Button->setMenu(DB_Menu);
 
     DB_Grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -6,7 +6,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
-class QToolButton;
 
 namespace dovrel {
 class TDovrel_DataModule;
@@ -40,7 +39,7 @@ private:
     dovrel::TDovrel_DataModule& dm_;
 
     QTableWidget* DB_Grid;
-    QToolButton* DBMenu_Button;
+    QPushButton* DBMenu_Button;
     QMenu* DB_Menu;
     QAction* AddDB;
     QAction* EditDB;

@@ -1,0 +1,60 @@
+#include "GuiFixture.h"
+
+#include "Main_Frm.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTest>
+
+namespace dovrel::test {
+
+int& modalGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void clickChild(QWidget* parent, const char* name)
+{
+    if (auto* w = child<QWidget>(parent, name))
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+ShellGui::ShellGui()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userSettings.path());
+}
+
+ShellGui::~ShellGui()
+{
+    ++modalGeneration();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::unique_ptr<TDovrel_Form> ShellGui::openMainWindow(TDovrel_DataModule& dm)
+{
+    auto form = std::make_unique<TDovrel_Form>(dm);
+    form->showList();
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+QAction* ShellGui::action(const TDovrel_Form& form, const char* name)
+{
+    return child<QAction>(&form, name);
+}
+
+} // namespace dovrel::test

@@ -1,0 +1,219 @@
+// The database chooser, the database form and the start-up around them.
+#include "GuiFixture.h"
+
+#include "AddDB_Frm.h"
+#include "DB_Frm.h"
+#include "Main_Frm.h"
+#include "Splash_Frm.h"
+#include "Startup.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace dovrel::test {
+namespace {
+
+class Chooser : public ShellGui {
+protected:
+    static QStringList listed(TDB_Form& form)
+    {
+        QStringList out;
+        auto* grid = child<QTableWidget>(&form, "DB_Grid");
+        for (int row = 0; row < grid->rowCount(); ++row)
+            out << grid->item(row, 0)->text();
+        return out;
+    }
+    // Fills and confirms the database form the next command opens.
+    static void createInForm(const QString& name, const QString& password)
+    {
+        whenModal<TAddDB_Form>([name, password](TAddDB_Form& form) {
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Создать новую базу данных"));
+            typeText(child<QLineEdit>(&form, "NameDB_Edit"), name);
+            typeText(child<QLineEdit>(&form, "Password_Edit"), password);
+            typeText(child<QLineEdit>(&form, "PasswordAgain_Edit"), password);
+            clickChild(&form, "OK_Button");
+        });
+    }
+};
+
+TEST_F(Chooser, EmptyCatalogueOffersOnlyCreateAndCancelUntilADatabaseIsCreated)
+{
+    auto dm = openDataModule();
+    TDB_Form form(*dm);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Выбор базы данных"));
+    EXPECT_FALSE(child<QPushButton>(&form, "OK_Button")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(&form, "Password_Edit")->isEnabled());
+    EXPECT_FALSE(child<QAction>(&form, "EditDB")->isEnabled());
+    EXPECT_FALSE(child<QAction>(&form, "DelDB")->isEnabled());
+    EXPECT_TRUE(child<QAction>(&form, "AddDB")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&form, "Cancel_Button")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(&form, "Cancel_Button")->toolTip(), QStringLiteral("Выйти из программы"));
+
+    createInForm(QStringLiteral("Клиника"), QStringLiteral("Тайна"));
+    child<QAction>(&form, "AddDB")->trigger();
+
+    EXPECT_EQ(listed(form), QStringList{QStringLiteral("Клиника")});
+    EXPECT_TRUE(child<QPushButton>(&form, "OK_Button")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(&form, "Password_Edit")->isEnabled());
+    EXPECT_TRUE(child<QAction>(&form, "EditDB")->isEnabled());
+    // The database just created is the open one.
+    ASSERT_NE(dm->CurrentDbId, 0);
+    EXPECT_EQ(form.currentDatabaseId(), dm->CurrentDbId);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(Chooser, OnlyTheExactPasswordOpensADatabase)
+{
+    auto dm = openDataModule();
+    const int id = dm->addDatabase(QStringLiteral("Клиника"), QStringLiteral("Тайна7"));
+    dm->CurrentDbId = 0; // a new run: nothing chosen yet
+    TDB_Form form(*dm);
+    auto* password = child<QLineEdit>(&form, "Password_Edit");
+    for (const char* wrong : {"", "тайна7", "ТАЙНА7", "Тайна", "Тайна77"}) {
+        dialogs.shown.clear();
+        password->setText(QString::fromUtf8(wrong));
+        clickChild(&form, "OK_Button");
+        ASSERT_EQ(dialogs.shown.size(), 1u) << wrong;
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("Неправильный пароль к базе данных!"));
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
+        EXPECT_NE(form.result(), QDialog::Accepted) << wrong;
+        EXPECT_EQ(dm->CurrentDbId, 0);
+    }
+    dialogs.shown.clear();
+    password->clear();
+    typeText(password, QStringLiteral("Тайна7"));
+    clickChild(&form, "OK_Button");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(dm->CurrentDbId, id);
+}
+
+TEST_F(Chooser, EditAndDeleteAskForThePasswordAndTheOpenDatabaseStays)
+{
+    auto dm = openDataModule();
+    const int first = dm->addDatabase(QStringLiteral("Архив"), QStringLiteral("abc"));
+    const int open = dm->addDatabase(QStringLiteral("Клиника"), {});
+    ASSERT_EQ(dm->CurrentDbId, open);
+    TDB_Form form(*dm);
+    EXPECT_EQ(listed(form), (QStringList{QStringLiteral("Архив"), QStringLiteral("Клиника")}));
+    ASSERT_EQ(form.currentDatabaseId(), open);
+
+    // The open database cannot go, whatever the answer would be.
+    child<QAction>(&form, "DelDB")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Не могу удалить открытую базу данных!"));
+    EXPECT_EQ(listed(form).size(), 2);
+
+    // Another one needs its password, is confirmed with No as the default, and goes on Yes.
+    child<QTableWidget>(&form, "DB_Grid")->setCurrentCell(0, 0);
+    ASSERT_EQ(form.currentDatabaseId(), first);
+    auto* password = child<QLineEdit>(&form, "Password_Edit");
+    password->setText(QStringLiteral("ABC"));
+    child<QAction>(&form, "DelDB")->trigger();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Неправильный пароль к базе данных!"));
+    password->setText(QStringLiteral("abc"));
+    dialogs.answer(BoxAnswer::Yes);
+    child<QAction>(&form, "DelDB")->trigger();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Вы действительно хотите удалить базу данных?"));
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Подтверждение удаления"));
+    EXPECT_EQ(dialogs.last().defaultAnswer, BoxAnswer::No);
+    EXPECT_EQ(listed(form), QStringList{QStringLiteral("Клиника")});
+    EXPECT_TRUE(password->text().isEmpty());
+}
+
+TEST_F(Chooser, EditingFillsTheProvedPasswordAndMakesTheDatabaseOpen)
+{
+    auto dm = openDataModule();
+    const int id = dm->addDatabase(QStringLiteral("Архив"), QStringLiteral("старый"));
+    dm->addDatabase(QStringLiteral("Клиника"), {});
+    TDB_Form form(*dm);
+    child<QTableWidget>(&form, "DB_Grid")->setCurrentCell(0, 0);
+    child<QLineEdit>(&form, "Password_Edit")->setText(QStringLiteral("старый"));
+    whenModal<TAddDB_Form>([](TAddDB_Form& edit) {
+        EXPECT_EQ(edit.windowTitle(), QStringLiteral("Изменить данные о базе данных"));
+        EXPECT_EQ(child<QLineEdit>(&edit, "NameDB_Edit")->text(), QStringLiteral("Архив"));
+        EXPECT_EQ(child<QLineEdit>(&edit, "Password_Edit")->text(), QStringLiteral("старый"));
+        EXPECT_EQ(child<QLineEdit>(&edit, "PasswordAgain_Edit")->text(), QStringLiteral("старый"));
+        auto* ok = child<QPushButton>(&edit, "OK_Button");
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_EQ(ok->text(), QStringLiteral("&ОК"));
+        // Passwords that differ keep the form open.
+        typeText(child<QLineEdit>(&edit, "Password_Edit"), QStringLiteral("1"));
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(edit.isVisible());
+        typeText(child<QLineEdit>(&edit, "PasswordAgain_Edit"), QStringLiteral("1"));
+        child<QLineEdit>(&edit, "NameDB_Edit")->setText(QStringLiteral(" Архив 2003 "));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    child<QAction>(&form, "EditDB")->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пароли не совпадают!")});
+    EXPECT_EQ(dm->CurrentDbId, id);
+    EXPECT_EQ(dm->database(id)->name, QStringLiteral("Архив 2003"));
+    EXPECT_TRUE(dm->checkPassword(id, QStringLiteral("старый1")));
+    EXPECT_TRUE(child<QLineEdit>(&form, "Password_Edit")->text().isEmpty());
+}
+
+TEST_F(Chooser, ANameTakenInAnyLetterCaseIsRefused)
+{
+    auto dm = openDataModule();
+    dm->addDatabase(QStringLiteral("Клиника"), {});
+    TAddDB_Form form(*dm, QStringLiteral("Add"));
+    typeText(child<QLineEdit>(&form, "NameDB_Edit"), QStringLiteral("КЛИНИКА"));
+    clickChild(&form, "OK_Button");
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("База данных с таким именем уже существует!")});
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(dm->databases().size(), 1u);
+}
+
+TEST_F(Chooser, CancellingAtStartUpEndsTheProgramWithoutTheMainWindow)
+{
+    openDataModule()->addDatabase(QStringLiteral("Клиника"), {});
+    bool sawMainWindow = false;
+    whenModal<TDB_Form>([](TDB_Form& chooser) {
+        // The splash has gone before the chooser shows.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<TSplash_Form*>(w) && w->isVisible());
+        clickChild(&chooser, "Cancel_Button");
+    });
+    ShellSession session = startShell([&](TDovrel_Form* form) { sawMainWindow |= form != nullptr; });
+    EXPECT_TRUE(sawMainWindow); // built during the start, never shown
+    EXPECT_EQ(session.form, nullptr);
+    EXPECT_EQ(session.dm, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<TDovrel_Form*>(w), nullptr);
+        EXPECT_EQ(qobject_cast<TDB_Form*>(w), nullptr);
+    }
+}
+
+TEST_F(Chooser, StartingOnAnEmptyCatalogueCreatesAndOpensADatabase)
+{
+    whenModal<TDB_Form>([](TDB_Form& chooser) {
+        createInForm(QStringLiteral("Клиника"), {});
+        child<QAction>(&chooser, "AddDB")->trigger();
+        clickChild(&chooser, "OK_Button");
+    });
+    ShellSession session = startShell();
+    ASSERT_NE(session.form, nullptr);
+    EXPECT_TRUE(session.form->isVisible());
+    EXPECT_EQ(session.form->windowTitle(), QStringLiteral("Veltara Shell - Клиника"));
+    EXPECT_EQ(session.dm->database(session.dm->CurrentDbId)->name, QStringLiteral("Клиника"));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(Chooser, AMissingDbFolderIsReportedAndNothingStarts)
+{
+    ASSERT_TRUE(QDir(folder.file("DB")).removeRecursively());
+    ShellSession session = startShell();
+    EXPECT_EQ(session.form, nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки DB!")});
+    EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
+}
+
+} // namespace
+} // namespace dovrel::test
