@@ -337,7 +337,9 @@ private:
         }
 
         const QJsonValue style = entry.value(QLatin1String("style"));
-        const QJsonArray names = style.isArray() ? style.toArray() : style.isUndefined() ? QJsonArray{} : QJsonArray{style};
+        const QJsonArray names = style.isArray() ? style.toArray()
+            : style.isUndefined()                ? QJsonArray{}
+                                                 : QJsonArray{style};
         for (const QJsonValue& name : names) {
             const auto found = styles_.find(name.toString());
             if (found == styles_.end())
@@ -350,7 +352,8 @@ private:
                 inline_.insert(key, entry.value(key));
         applyStyle(sheet_, area, inline_);
 
-        if (entry.contains(QLatin1String("merge")) && boolOf(entry.value(QLatin1String("merge")), QStringLiteral("merge")))
+        const QJsonValue merge = entry.value(QLatin1String("merge"));
+        if (!merge.isUndefined() && boolOf(merge, QStringLiteral("merge")))
             sheet_.merge(area);
     }
 
@@ -370,7 +373,8 @@ private:
             allowOnly(macro, {QStringLiteral("range")}, QStringLiteral("макросе «%1»").arg(it.key()));
             if (!macro.value(QLatin1String("range")).isString())
                 fault(QStringLiteral("у макроса «%1» нет «range»").arg(it.key()));
-            macros.emplace(it.key(), TemplateMacro{kind->second, parseRange(macro.value(QLatin1String("range")).toString())});
+            const Rect area = parseRange(macro.value(QLatin1String("range")).toString());
+            macros.emplace(it.key(), TemplateMacro{kind->second, area});
         }
         return macros;
     }

@@ -75,6 +75,11 @@ BorderLine borderLine(int lineStyle, int weight)
     }
 }
 
+Rect rectOf(const Range& range)
+{
+    return Rect{range.top(), range.left(), range.bottom(), range.right()};
+}
+
 CellContent toContent(const CellValue& value)
 {
     return std::visit([](const auto& v) -> CellContent { return v; }, value);
@@ -298,13 +303,6 @@ Range::Range(SheetModel& sheet, int row1, int col1, int row2, int col2)
     right_ = r.right;
 }
 
-namespace {
-Rect rectOf(const Range& range)
-{
-    return Rect{range.top(), range.left(), range.bottom(), range.right()};
-}
-} // namespace
-
 void Range::setValue(const CellValue& value)
 {
     sheet_->setContent(rectOf(*this), toContent(value));
@@ -387,7 +385,8 @@ void Range::setInteriorColorIndex(int index)
 
 void Range::borderAround(int lineStyle, int weight, int colorIndex)
 {
-    sheet_->frame(rectOf(*this), Edge{borderLine(lineStyle, weight), paletteColor(colorIndex, QStringLiteral("цвета линии"))});
+    sheet_->frame(rectOf(*this),
+                  Edge{borderLine(lineStyle, weight), paletteColor(colorIndex, QStringLiteral("цвета линии"))});
 }
 
 void Range::setInnerBorder(int which, int lineStyle, int weight, int colorIndex)
@@ -526,9 +525,15 @@ QString ToExcel::visible(const QString& title)
         throw SpreadsheetError(QStringLiteral("Не удалось создать временную папку для книги: %1.")
                                    .arg(folder.errorString()));
     folder.setAutoRemove(false); // the spreadsheet program reads the file after this call
-    const QString name = fileTitle(title) + now().toString(QStringLiteral(" yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".xlsx");
+    const QString name =
+        fileTitle(title) + now().toString(QStringLiteral(" yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".xlsx");
     const QString path = QDir(folder.path()).filePath(name);
-    writeWorkbook(*d->sheet, path);
+    try {
+        writeWorkbook(*d->sheet, path);
+    } catch (...) {
+        QDir().rmdir(folder.path());
+        throw;
+    }
     // Read-only, like the unsaved workbook it stands for: saving asks the user for a place of their own.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
     openInViewer(path);

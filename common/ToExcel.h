@@ -107,15 +107,18 @@ public:
     ToExcel(const ToExcel&) = delete;
     ToExcel& operator=(const ToExcel&) = delete;
 
-    void connect();                                  // a new, private set of workbooks
-    void addWorkbook(const QString& templatePath);   // from a template (Templates/*.json)
+    void connect();                                  // a new, private set of workbooks (drops any earlier one)
+    void addWorkbook(const QString& templatePath);   // from a template (Templates/*.json); one per connection
     void addBlankWorkbook();                         // xl::BlankWorkbook: one empty sheet
-    Worksheet& worksheet();                          // worksheet 1 of workbook 1
-    // Runs a macro the template offers: "AddPict1" (a picture file) or "AddText" (a rich-text HTML file).
+    Worksheet& worksheet();                          // worksheet 1 of workbook 1; valid until disconnect
+    // Runs a macro the template offers (templates/README.md): "AddPict1" with a picture file, "AddText" with a
+    // rich text file (QTextEdit::toHtml) or plain text. The file is read at once and may be deleted afterwards.
     void run(const QString& macro, const QString& argument);
-    // Writes the workbook to a uniquely named file in a private temporary folder (title, date and time in its name)
-    // and opens it with the desktop's spreadsheet program, or the command of Dovrel.ini "General"/"SpreadsheetViewer".
-    // Returns the file's path.
+    // Writes the workbook to a uniquely named, read-only file in a private temporary folder (title, date and time
+    // in its name) and opens it with the desktop's spreadsheet program, or with the command of Dovrel.ini
+    // "General"/"SpreadsheetViewer" (the file is its last argument). Returns the file's path. Without a connection
+    // or a workbook (an export's clean-up after a failed start) it does nothing and returns an empty text.
+    // When the file cannot be opened, the SpreadsheetError's message gives its path.
     QString visible(const QString& title);
     void disconnect();
 

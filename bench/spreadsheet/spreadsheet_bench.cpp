@@ -37,8 +37,12 @@ const std::vector<Examinee>& examinees()
         std::vector<Examinee> v;
         v.reserve(kRows);
         for (int i = 0; i < kRows; ++i) {
-            Examinee e{QStringLiteral("Тестируемый %1 Иванович").arg(i), i % 2 ? QStringLiteral("М") : QStringLiteral("Ж"),
-                       QStringLiteral("Группа %1").arg(i % 40), 16 + i % 60, QDate(2003, 3, 5).addDays(i % 700), {}};
+            Examinee e{QStringLiteral("Тестируемый %1 Иванович").arg(i),
+                       i % 2 ? QStringLiteral("М") : QStringLiteral("Ж"),
+                       QStringLiteral("Группа %1").arg(i % 40),
+                       16 + i % 60,
+                       QDate(2003, 3, 5).addDays(i % 700),
+                       {}};
             for (int k = 0; k < 16; ++k)
                 e.stens[k] = 1 + (i + k) % 10;
             v.push_back(e);

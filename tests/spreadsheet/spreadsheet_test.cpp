@@ -424,7 +424,8 @@ TEST_F(Spreadsheet, FailuresRaiseSpreadsheetErrors)
         std::function<void(ToExcel&)> steps;
         QString mentioned; // the message names it
     } cases[] = {
-        {"missing template", [&](ToExcel& x) { x.addWorkbook(missingTemplate); }, QDir::toNativeSeparators(missingTemplate)},
+        {"missing template", [&](ToExcel& x) { x.addWorkbook(missingTemplate); },
+         QDir::toNativeSeparators(missingTemplate)},
         {"unknown macro", [&](ToExcel& x) { x.addWorkbook(quindar); x.run(QStringLiteral("AddPict2"), missingFile); },
          QStringLiteral("AddPict2")},
         {"macro the template lacks",
@@ -442,8 +443,8 @@ TEST_F(Spreadsheet, FailuresRaiseSpreadsheetErrors)
          QDir::toNativeSeparators(missingFile)},
         {"no workbook yet", [](ToExcel& x) { x.worksheet(); }, QString()},
         {"second workbook", [&](ToExcel& x) { x.addBlankWorkbook(); x.addWorkbook(quindar); }, QString()},
-        {"unknown interior colour", [](ToExcel& x) { x.addBlankWorkbook(); x.worksheet().cell(1, 1).setInteriorColorIndex(99); },
-         QString()},
+        {"unknown interior colour",
+         [](ToExcel& x) { x.addBlankWorkbook(); x.worksheet().cell(1, 1).setInteriorColorIndex(99); }, QString()},
         {"unknown line weight",
          [](ToExcel& x) { x.addBlankWorkbook(); x.worksheet().cell(1, 1).borderAround(xl::LineContinuous, 7); },
          QString()},
@@ -555,7 +556,7 @@ TEST_F(Spreadsheet, VisibleHandsTheFileToTheViewerCommand)
     QFile::remove(received);
     const QString second = excel.visible(QStringLiteral("Quindar - Иванов И. И."));
     EXPECT_NE(second, path);
-    EXPECT_TRUE(sub(readBack(second), "cells").value(QLatin1String("B5")).toObject().value(QLatin1String("value")).isNull());
+    EXPECT_TRUE(cellOf(readBack(second), "B5").value(QLatin1String("value")).isNull()) << "nothing of the last one";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 20000));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::setPermissions(second, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
