@@ -111,7 +111,7 @@ void requireSodium()
 QString hashPassword(const QString& password)
 {
     if (password.isEmpty())
-        return QString(QLatin1String(""));
+        return QStringLiteral("");
     requireSodium();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];

@@ -16,7 +16,6 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>

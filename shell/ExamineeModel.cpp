@@ -3,6 +3,8 @@
 
 #include "RuDate.h"
 
+#include <QHash>
+
 #include <limits>
 
 namespace dovrel {
