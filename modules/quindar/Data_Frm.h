@@ -1,0 +1,84 @@
+#pragma once
+// The module's data module: the examinee of the current call and every access to the module database
+// (DB/Quindar/user.db with DB/Quindar/content.db attached read-only) and, for the all-examinees export, to the
+// shell database (DB/Dovrel.db, read-only). Failures of the engine are thrown as dovrel::DbError.
+
+#include "Calc_Unit.h"
+
+#include "ToExcel.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dovrel {
+class Connection;
+}
+
+namespace quindar {
+
+// One statement with its three alternatives in the chosen form.
+struct Question {
+    QString statement;
+    std::array<QString, 3> answers;
+};
+
+// A tested examinee of an examinee database as the all-examinees sheet lists it.
+struct TestedExaminee {
+    int userId = 0;
+    dovrel::CellRow particulars;   // the 3rd to 6th column of the examinee row: FIO, AGE, SEX, GROUP
+    dovrel::CellValue testDate;    // the QUINDAR date
+    QString sex;
+    int age = 0;
+};
+
+class TQuindar_Data {
+public:
+    // <program folder>/DB/Quindar: the module database lives here.
+    static QString ModuleFolder();
+
+    // Opens the module database: user.db, made with its table on first use and migrated to the current version,
+    // with content.db attached read-only.
+    TQuindar_Data();
+    ~TQuindar_Data();
+    TQuindar_Data(const TQuindar_Data&) = delete;
+    TQuindar_Data& operator=(const TQuindar_Data&) = delete;
+
+    // The examinee of the current call.
+    int ExamineeId = 0;
+    QString ExamineeFio;
+    QString ExamineeSex;
+    QString ExamineeGroup;
+    int ExamineeAge = 0;
+    char ExamineeTested = 'N';
+    QString TestDate;          // "5 марта 2003"; today's date once a result was stored in this call
+    bool ResultStored = false;
+
+    // Marks that a result was stored in this call: the shell then stamps today's date.
+    void markResultStored();
+
+    // The answer table.
+    std::optional<UserRow> findUser(int userId);
+    // Each is one transaction; the other stored value of the row stays as it was.
+    void storeAnswers(int userId, const QString& answerString, int typeForm);
+    void storeRawScores(int userId, const QString& rawScoreString);
+
+    // The content tables. Questions in item order, texts of form 0 (A) or 1 (B).
+    std::vector<Question> questions(int formIndex);
+    std::vector<KeyRow> keys();
+    std::vector<int> normGroups(const QString& sex, int age);
+    std::vector<Band> normBands(int normGroup);
+    std::vector<Band> normSecondBands();
+
+    // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order, read through
+    // a read-only connection of their own to DB/Dovrel.db.
+    std::vector<TestedExaminee> testedExaminees(int idDb);
+
+private:
+    std::unique_ptr<dovrel::Connection> db_;
+};
+
+} // namespace quindar

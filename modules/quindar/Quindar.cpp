@@ -1,0 +1,106 @@
+// The library's exports: the shell loads Quindar.so for one call of ShowWind or ExportToExcel and unloads it right
+// after, so everything made here is freed before the call returns, and no exception crosses back into the shell.
+
+#include "Data_Frm.h"
+#include "Main_Frm.h"
+
+#include "Dialogs.h"
+#include "ManParams.h"
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+
+namespace {
+
+using quindar::TQuindar_Data;
+
+// The shell never calls twice at once; a call made from inside a running one is refused.
+bool running = false;
+
+class RunningCall {
+public:
+    RunningCall() { running = true; }
+    ~RunningCall()
+    {
+        running = false;
+        // Objects Qt deletes later must go while the library's code is still loaded.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QString text(const char* utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+bool moduleFolderExists()
+{
+    if (QDir(TQuindar_Data::ModuleFolder()).exists())
+        return true;
+    dovrel::Dialogs::error(nullptr, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
+    return false;
+}
+
+bool showWindow(const ManParams& params)
+{
+    if (params.Sex == nullptr || params.Age < 16) {
+        dovrel::Dialogs::error(nullptr, QStringLiteral("Не определен пол или не верный возраст!"));
+        return false;
+    }
+    if (running)
+        return false;
+    RunningCall call;
+    if (!moduleFolderExists())
+        return false;
+    TQuindar_Data data;
+    data.ExamineeId = params.IdUser;
+    data.ExamineeFio = text(params.Fio);
+    data.ExamineeSex = text(params.Sex);
+    data.ExamineeGroup = text(params.GroupName);
+    data.ExamineeAge = params.Age;
+    data.ExamineeTested = params.Tested;
+    data.TestDate = text(params.TestDate);
+    data.ResultStored = false;
+    {
+        quindar::TMainQuindar_Form main(data);
+        main.exec();
+    }
+    return data.ResultStored;
+}
+
+void exportAll(int idDb, const QString& dbName)
+{
+    if (running)
+        return;
+    RunningCall call;
+    if (!moduleFolderExists())
+        return;
+    TQuindar_Data data;
+    if (!QDir(dovrel::dbFolder()).exists()) {
+        dovrel::Dialogs::error(nullptr, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
+        return;
+    }
+    (void)data.testedExaminees(idDb);
+    (void)dbName;
+}
+
+} // namespace
+
+extern "C" {
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
+{
+    bool stored = false;
+    dovrel::guarded(nullptr, [&] { stored = showWindow(params); });
+    return stored ? 1 : 0;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
+{
+    dovrel::guarded(nullptr, [&] { exportAll(IdDb, text(DbName)); });
+    return 1;
+}
+
+} // extern "C"

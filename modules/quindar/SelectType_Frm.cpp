@@ -1,0 +1,65 @@
+#include "SelectType_Frm.h"
+
+#include "Ui_Unit.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quindar {
+
+TSelectType_Form::TSelectType_Form()
+{
+    setObjectName(QStringLiteral("SelectType_Form"));
+    setUpModuleWindow(this, QStringLiteral("Выбор формы"));
+
+    TypeQ = new QGroupBox(QStringLiteral("Выберите форму"), this);
+    TypeQ->setObjectName(QStringLiteral("TypeQ"));
+    // The questionnaire's forms are called A and B; the second item is written with a Latin B here.
+    TypeQ_A = new QRadioButton(QStringLiteral("Форма А"), TypeQ);
+    TypeQ_A->setObjectName(QStringLiteral("TypeQ_A"));
+    TypeQ_B = new QRadioButton(QStringLiteral("Форма B"), TypeQ);
+    TypeQ_B->setObjectName(QStringLiteral("TypeQ_B"));
+    auto* items = new QVBoxLayout(TypeQ);
+    items->addWidget(TypeQ_A);
+    items->addWidget(TypeQ_B);
+
+    Ok_But = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), this);
+    Ok_But->setDefault(true);
+    Cancel_But = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), this);
+    Cancel_But->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Ok_But);
+    buttons->addWidget(Cancel_But);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TypeQ);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(260);
+
+    connect(Ok_But, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TSelectType_Form::selectedIndex() const
+{
+    return TypeQ_B->isChecked() ? 1 : 0;
+}
+
+void TSelectType_Form::select(int index)
+{
+    (index == 1 ? TypeQ_B : TypeQ_A)->setChecked(true);
+}
+
+int SelectTestForm(int initial)
+{
+    TSelectType_Form form;
+    form.select(initial);
+    return form.exec() == QDialog::Accepted ? form.selectedIndex() : -1;
+}
+
+} // namespace quindar

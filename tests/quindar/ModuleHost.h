@@ -1,0 +1,93 @@
+#pragma once
+// Calling Quindar.so as the shell does, and acting on its modal windows while a call blocks.
+#include "ManParams.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <deque>
+#include <memory>
+#include <functional>
+
+class QLibrary;
+class QWidget;
+
+namespace quindar::test {
+
+// An examinee as the shell hands it over; the texts live as long as this object.
+struct Examinee {
+    int id = 1;
+    QByteArray fio = "Петрова Анна Сергеевна";
+    QByteArray sex = "Ж";
+    int age = 30;
+    QByteArray group = "Группа 1";
+    QByteArray testDate; // empty: not tested
+    bool nullSex = false;
+
+    ManParams params() const;
+};
+
+// The shell's side of a call: loads <program folder>/Quindar.so by its absolute path and calls one export.
+// unload() then flushes deferred deletes and unloads as the shell does, and fails the test when the library stays
+// mapped. Texts the module handed out (message boxes the scripted dialogs recorded) point into the library until
+// then: check them before unloading.
+class Module {
+public:
+    Module();
+    ~Module();
+    uint8_t showWind(const Examinee& examinee);
+    uint8_t exportToExcel(int idDb, const QByteArray& dbName);
+    void unload();
+
+private:
+    QFunctionPointer resolve(const char* name);
+    QString path_;
+    std::unique_ptr<QLibrary> library_;
+};
+
+// Steps run in order, each when the window with the given objectName is the active modal widget. Waiting is done
+// with zero-time timers; a step that never finds its window fails the test and the windows are closed.
+class ModalScript : public QObject {
+public:
+    using Action = std::function<void(QWidget*)>;
+    ModalScript& on(const QString& windowName, Action action);
+    // Starts acting once control returns to an event loop (the call under test).
+    void start();
+    bool done() const { return steps_.empty(); }
+
+private:
+    void tick();
+
+    struct Step {
+        QString window;
+        Action action;
+    };
+    std::deque<Step> steps_;
+    int waited_ = 0;
+    bool closing_ = false;
+};
+
+// The child of a window by objectName; fails the test when absent.
+template <class T>
+T* child(QWidget* window, const char* name);
+
+// Clicks a button of a window by objectName.
+void click(QWidget* window, const char* buttonName);
+// Presses a key on a window as the user would.
+void press(QWidget* window, int key, int count = 1);
+
+} // namespace quindar::test
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+template <class T>
+T* quindar::test::child(QWidget* window, const char* name)
+{
+    T* c = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(c, nullptr) << "no " << name;
+    return c;
+}

@@ -1,0 +1,377 @@
+// Quindar.so called as the shell calls it: ShowWind with an examinee record, the windows driven by objectName.
+#include "ModuleHost.h"
+#include "QuindarFixture.h"
+
+#include "Dialogs.h"
+#include "ProgramFolder.h"
+#include "TestSupport.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+using namespace quindar::test;
+using dovrel::BoxAnswer;
+
+namespace {
+
+const QString kRefused = QStringLiteral("Не определен пол или не верный возраст!");
+const QString kOverwrite = QStringLiteral("Данные тестирования уже получены. Повторное тестирование приведет к "
+                                          "потере уже имеющихся данных. Продолжать?");
+const QString kAbandon = QStringLiteral("Тестирование еще не завершено. Прервать тестирование?");
+const QString kFinished = QStringLiteral("Тестирование закончено");
+
+QString counter(QWidget* test)
+{
+    return child<QLabel>(test, "NumQuest_Label")->text();
+}
+
+class QuindarModule : public ::testing::Test {
+protected:
+    void SetUp() override { copyModule(folder); }
+
+    // Main window -> Test_But -> instruction (Enter) -> form choice -> the questionnaire.
+    void startTest(int form)
+    {
+        script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
+            .on("Instr_Form", [](QWidget* w) { press(w, Qt::Key_Return); })
+            .on("SelectType_Form", [form](QWidget* w) {
+                EXPECT_TRUE(child<QRadioButton>(w, "TypeQ_A")->isChecked());
+                if (form == 1)
+                    child<QRadioButton>(w, "TypeQ_B")->click();
+                press(w, Qt::Key_Return);
+            });
+    }
+    void closeMain()
+    {
+        script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
+    }
+    bool resultsOffered()
+    {
+        return resultsOffered_;
+    }
+    void noteResultsButton()
+    {
+        script.on("MainQuindar_Form", [this](QWidget* w) {
+            resultsOffered_ = child<QWidget>(w, "Result_But")->isEnabled();
+        });
+    }
+    uint8_t run(const Examinee& e = {})
+    {
+        script.start();
+        const uint8_t result = module.showWind(e);
+        EXPECT_TRUE(script.done()) << "steps left over";
+        return result;
+    }
+    // Every test ends as the shell does: the library is unloaded, and nothing of it may stay.
+    void TearDown() override { module.unload(); }
+
+    dovrel::test::TempProgramFolder folder;
+    dovrel::ScriptedDialogs dialogs;
+    dovrel::test::FixedClock clock{QDateTime(QDate(2024, 4, 9), QTime(10, 30))};
+    ModalScript script;
+    Module module;
+    bool resultsOffered_ = false;
+};
+
+} // namespace
+
+TEST_F(QuindarModule, RefusesAMissingSexAndAgesBelowSixteen)
+{
+    struct Case {
+        int age;
+        bool nullSex;
+        bool opens;
+    };
+    for (const Case c : {Case{15, false, false}, Case{-1, false, false}, Case{40, true, false}, Case{16, false, true}}) {
+        dialogs.shown.clear();
+        Examinee e;
+        e.age = c.age;
+        e.nullSex = c.nullSex;
+        if (c.opens)
+            closeMain();
+        EXPECT_EQ(run(e), 0);
+        EXPECT_EQ(dialogs.texts(), c.opens ? QStringList() : QStringList{kRefused}) << c.age;
+        // A refused call touches no table.
+        EXPECT_EQ(QFile::exists(folder.file("DB/Quindar/user.db")), c.opens) << c.age;
+    }
+}
+
+TEST_F(QuindarModule, AMissingModuleFolderIsReported)
+{
+    QDir(folder.file("DB/Quindar")).removeRecursively();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"});
+    EXPECT_EQ(module.exportToExcel(1, "База"), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(QuindarModule, ATestTakenByKeyboardIsStoredAndReported)
+{
+    noteResultsButton();
+    startTest(0);
+    script.on("Test_Form", [](QWidget* w) {
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №1 из 187"));
+        EXPECT_FALSE(child<QWidget>(w, "Back_But")->isEnabled());
+        EXPECT_FALSE(child<QLabel>(w, "Statement_Label")->text().isEmpty());
+        press(w, Qt::Key_2, 187);
+    });
+    bool offeredAfter = false;
+    script.on("MainQuindar_Form", [&](QWidget* w) {
+        offeredAfter = child<QWidget>(w, "Result_But")->isEnabled();
+        click(w, "Exit_Button");
+    });
+    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(resultsOffered());
+    EXPECT_TRUE(offeredAfter);
+    EXPECT_EQ(dialogs.texts(), QStringList{kFinished});
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Информация"));
+    const auto row = storedRow(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->blankData, QString(187, QLatin1Char('2')));
+    EXPECT_EQ(row->typeForm, 0);
+}
+
+TEST_F(QuindarModule, FormBStoresItsFormAndKeepsRawScores)
+{
+    const QString raw = QStringList(18, QStringLiteral("7")).join('-');
+    storeUserRow({1, QString(), raw, 0}, true);
+    startTest(1);
+    QString expected;
+    script.on("Test_Form", [&](QWidget* w) {
+        EXPECT_TRUE(child<QLabel>(w, "Statement_Label")->text().size() > 0);
+        for (int i = 0; i < 187; ++i) {
+            const int a = i % 3 + 1;
+            expected += QString::number(a);
+            press(w, Qt::Key_0 + a);
+        }
+    });
+    closeMain();
+    EXPECT_EQ(run(), 1);
+    // Raw scores alone are not asked about.
+    EXPECT_EQ(dialogs.texts(), QStringList{kFinished});
+    const auto row = storedRow(1);
+    EXPECT_EQ(row->blankData, expected);
+    EXPECT_EQ(row->typeForm, 1);
+    EXPECT_EQ(row->ballsData, raw);
+}
+
+TEST_F(QuindarModule, EscGoesBackAndTheLastAnswersCount)
+{
+    startTest(0);
+    script.on("Test_Form", [](QWidget* w) {
+        press(w, Qt::Key_Escape);
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №1 из 187"));
+        press(w, Qt::Key_1, 10);
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №11 из 187"));
+        press(w, Qt::Key_Escape, 5);
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №6 из 187"));
+        EXPECT_TRUE(child<QWidget>(w, "Back_But")->isEnabled());
+        press(w, Qt::Key_3);
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №7 из 187"));
+        click(w, "Back_But");
+        click(w, "Back_But");
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №5 из 187"));
+        press(w, Qt::Key_2, 187 - 4);
+    });
+    closeMain();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(storedRow(1)->blankData, QStringLiteral("1111") + QString(183, QLatin1Char('2')));
+}
+
+TEST_F(QuindarModule, ClosingBeforeTheEndAsksAndYesStoresNothing)
+{
+    const QString earlier = QString(187, QLatin1Char('3'));
+    storeUserRow({1, earlier, QString(), 1});
+    dialogs.answer(BoxAnswer::Yes); // overwrite
+    startTest(0);
+    script.on("Test_Form", [&](QWidget* w) {
+        press(w, Qt::Key_1, 99);
+        dialogs.answer(BoxAnswer::No);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(counter(w), QStringLiteral("Утверждение №100 из 187"));
+        dialogs.answer(BoxAnswer::Yes);
+        w->close();
+    });
+    closeMain();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dialogs.texts(), (QStringList{kOverwrite, kAbandon, kAbandon}));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Подтверждение тестирования"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Подтверждение окончания тестирования"));
+    EXPECT_EQ(storedRow(1)->blankData, earlier);
+}
+
+TEST_F(QuindarModule, NoToTheOverwriteQuestionOpensNothing)
+{
+    storeUserRow({1, QString(187, QLatin1Char('1')), QString(), 0});
+    script.on("MainQuindar_Form", [&](QWidget* w) {
+        dialogs.answer(BoxAnswer::No);
+        click(w, "Test_But");
+        EXPECT_TRUE(w->isVisible());
+        click(w, "Exit_Button");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{kOverwrite});
+    EXPECT_EQ(storedRow(1)->blankData, QString(187, QLatin1Char('1')));
+}
+
+TEST_F(QuindarModule, CancellingTheFormChoiceRunsNoTest)
+{
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
+        .on("Instr_Form", [](QWidget* w) { w->close(); }) // the close box leads on as well
+        .on("SelectType_Form", [](QWidget* w) { click(w, "Cancel_But"); });
+    closeMain();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(storedRow(1));
+}
+
+TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
+{
+    QStringList raw;
+    for (int i = 0; i < 18; ++i)
+        raw << QString::number(i + 3);
+    storeUserRow({1, QString(), raw.join('-'), 0}, true);
+    Examinee e;
+    e.testDate = "5 марта 2003";
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
+        .on("Result_Form", [](QWidget* w) {
+            EXPECT_EQ(child<QTabWidget>(w, "Res_PageControl")->currentWidget()->objectName(),
+                      QStringLiteral("Table_Tab"));
+            EXPECT_EQ(child<QLabel>(w, "FIO_Label")->text(), QStringLiteral("Петрова Анна Сергеевна"));
+            EXPECT_EQ(child<QLabel>(w, "Sex_Label")->text(), QStringLiteral("Женский"));
+            EXPECT_EQ(child<QLabel>(w, "Age_Label")->text(), QStringLiteral("30"));
+            EXPECT_EQ(child<QLabel>(w, "Group_Label")->text(), QStringLiteral("Группа 1"));
+            EXPECT_EQ(child<QLabel>(w, "Date_Label")->text(), QStringLiteral("5 марта 2003"));
+            auto* balls = child<QTableWidget>(w, "Balls_Grid");
+            ASSERT_EQ(balls->columnCount(), 18);
+            EXPECT_EQ(balls->horizontalHeaderItem(17)->text(), QStringLiteral("FB"));
+            for (int i = 0; i < 18; ++i)
+                EXPECT_EQ(balls->item(0, i)->text(), QString::number(i + 3));
+            auto* stens = child<QTableWidget>(w, "Sten_Grid");
+            auto* second = child<QTableWidget>(w, "StenSecond_Grid");
+            ASSERT_EQ(stens->columnCount(), 16);
+            ASSERT_EQ(second->columnCount(), 4);
+            EXPECT_EQ(second->horizontalHeaderItem(3)->text(), QStringLiteral("FS"));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_GE(second->item(0, i)->text().toInt(), 1);
+
+            // The profile: one bar per primary factor with the sten, red lines at 3.5 and 7.5.
+            QChart* chart = child<QChartView>(w, "Result_Chart")->chart();
+            auto series = [chart](const char* name) {
+                for (QAbstractSeries* s : chart->series())
+                    if (s->objectName() == QLatin1String(name))
+                        return s;
+                return static_cast<QAbstractSeries*>(nullptr);
+            };
+            auto* bars = qobject_cast<QBarSeries*>(series("Series1"));
+            ASSERT_NE(bars, nullptr);
+            ASSERT_EQ(bars->barSets().size(), 1);
+            QBarSet* set = bars->barSets().first();
+            ASSERT_EQ(set->count(), 16);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(set->at(i), stens->item(0, i)->text().toInt()) << i;
+            EXPECT_EQ(set->color(), QColor(0, 255, 255));
+            EXPECT_TRUE(bars->isLabelsVisible());
+            for (const auto& [name, y] : {std::pair{"Series2", 3.5}, std::pair{"Series3", 7.5}}) {
+                auto* line = qobject_cast<QLineSeries*>(series(name));
+                ASSERT_NE(line, nullptr);
+                ASSERT_EQ(line->count(), 16);
+                EXPECT_EQ(line->at(0), QPointF(0, y));
+                EXPECT_EQ(line->at(15), QPointF(15, y));
+                EXPECT_EQ(line->pen().color(), QColor(Qt::red));
+            }
+            press(w, Qt::Key_Escape);
+        });
+    closeMain();
+    EXPECT_EQ(run(e), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(QuindarModule, AnAgeOutsideTheNormsGivesTwoMessagesAndNoResultsWindow)
+{
+    storeUserRow({1, QString(187, QLatin1Char('1')), QString(), 0});
+    Examinee e;
+    e.age = 121;
+    script.on("MainQuindar_Form", [](QWidget* w) {
+        click(w, "Result_But");
+        EXPECT_TRUE(w->isVisible());
+        click(w, "Exit_Button");
+    });
+    EXPECT_EQ(run(e), 0);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Не корректный возраст или пол!"));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Ошибка расчета"));
+    EXPECT_EQ(dialogs.shown[0].icon, dovrel::BoxIcon::Warning);
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Ошибка в расчетах! Дальнейшее продолжение невозможно!"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Ошибка в расчетах!"));
+}
+
+TEST_F(QuindarModule, ACorruptAnswerStringIsReportedNotCrashed)
+{
+    storeUserRow({1, QStringLiteral("12x") + QString(184, QLatin1Char('1')), QString(), 0});
+    script.on("MainQuindar_Form", [](QWidget* w) {
+        click(w, "Result_But");
+        click(w, "Exit_Button");
+    });
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().unforeseen);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("утверждения 3"))) << dialogs.last().text.toStdString();
+}
+
+TEST_F(QuindarModule, ANestedCallIsRefused)
+{
+    uint8_t nested = 0xFF;
+    script.on("MainQuindar_Form", [&](QWidget* w) {
+        QLibrary again(dovrel::programPath(QStringLiteral("Quindar.so")));
+        ASSERT_TRUE(again.load());
+        auto showWind = reinterpret_cast<ShowWindFunction>(again.resolve("ShowWind"));
+        ASSERT_NE(showWind, nullptr);
+        Examinee e;
+        nested = showWind(e.params());
+        // No unload here: Qt counts one load per library file, and unloading would pull the running module away.
+        click(w, "Exit_Button");
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(nested, 0);
+}
+
+namespace {
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+} // namespace
+
+TEST_F(QuindarModule, HelpOpensTheModulesHelpAtContextOne)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    script.on("MainQuindar_Form", [](QWidget* w) {
+        click(w, "Help_But");
+        click(w, "Exit_Button");
+    });
+    run();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0].toLocalFile(), folder.file("Quindar.html"));
+    EXPECT_EQ(catcher.opened[0].fragment(), QStringLiteral("1"));
+}
+
+#include "module_test.moc"
