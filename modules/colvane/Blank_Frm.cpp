@@ -23,53 +23,55 @@ namespace {
 constexpr int kTitleWidth = 130;
 constexpr int kNumberWidth = 40;
 
-// A colour number cell: the value is checked when the edited cell is about to be written; a refused value leaves
-// the cell as it was.
+// A colour number cell: the value is checked before it is written; a refused value leaves the cell as it was.
+// Leaving the cell with Tab or Enter checks it while the editor is still open, so that after the message the
+// editor is back with the previous value and the examiner types again in the same cell.
 class ColorCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         auto* editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignCenter);
         editor->setFrame(false);
         editor->setMaxLength(3);
+        edited_ = index;
         return editor;
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        // A message box takes the focus from the editor, which would write the cell again: check once.
-        if (checking_)
-            return;
         const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
         if (text == index.data(Qt::EditRole).toString())
             return; // passed over without a change
-        bool number = false;
-        const int value = text.toInt(&number);
-        const char* refusal = nullptr;
-        if (text.isEmpty())
-            refusal = "Не заполнено поле. Повторите ввод!";
-        else if (!number || value < 0 || value > 7)
-            refusal = "Неверное значение поля. Повторите ввод!";
-        if (refusal) {
-            checking_ = true;
-            Dialogs::refusal(editor->window(), ru(refusal), ru("Ошибка ввода данных"));
-            checking_ = false;
+        if (refused(editor, text))
             return;
-        }
-        model->setData(index, value, Qt::EditRole);
+        model->setData(index, text.toInt(), Qt::EditRole);
     }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        // Enter moves on to the next cell, as Tab does.
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (!editor)
+            return QStyledItemDelegate::eventFilter(object, event);
+        // While the message is up the editor stays as it is.
+        if (showing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return true;
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto* editor = static_cast<QWidget*>(object);
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                const QString text = editor->text().trimmed();
+                if (text != edited_.data(Qt::EditRole).toString() && refused(editor, text)) {
+                    editor->setText(edited_.data(Qt::EditRole).toString());
+                    editor->selectAll();
+                    return true;
+                }
+            }
+            // Enter moves on to the next cell, as Tab does.
+            if (enter) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
                 return true;
@@ -79,7 +81,28 @@ protected:
     }
 
 private:
-    mutable bool checking_ = false;
+    // Shows why a typed value cannot stand; false when it can.
+    bool refused(QWidget* editor, const QString& text) const
+    {
+        bool number = false;
+        const int value = text.toInt(&number);
+        const char* why = nullptr;
+        if (text.isEmpty())
+            why = "Не заполнено поле. Повторите ввод!";
+        else if (!number || value < 0 || value > 7)
+            why = "Неверное значение поля. Повторите ввод!";
+        if (!why)
+            return false;
+        if (!showing_) { // the editor losing the focus to the message asks again: one message is enough
+            showing_ = true;
+            Dialogs::refusal(editor->window(), ru(why), ru("Ошибка ввода данных"));
+            showing_ = false;
+        }
+        return true;
+    }
+
+    mutable QPersistentModelIndex edited_;
+    mutable bool showing_ = false;
 };
 
 } // namespace
@@ -192,11 +215,10 @@ TBlank_Form::~TBlank_Form() = default;
 
 void TBlank_Form::FormCreate()
 {
-    const QColor grey = palette().color(QPalette::Button);
     for (int r = 0; r < 2; ++r) {
         auto* title = new QStandardItem(r == 0 ? QStringLiteral("1-ый цветовой ряд") : QStringLiteral("2-ой цветовой ряд"));
         title->setFlags(Qt::ItemIsEnabled);
-        title->setBackground(grey);
+        title->setBackground(kTitleGrey);
         Blank_MemoryData->setItem(r, 0, title);
         for (int c = 1; c <= 8; ++c) {
             auto* cell = new QStandardItem;

@@ -10,12 +10,14 @@
 class QAbstractItemModel;
 class QEventLoop;
 class QGroupBox;
+class QIcon;
 class QTableView;
 class QWidget;
 
 namespace dovrel::colvane {
 
 inline const QColor kNavy{0, 0, 128};
+inline const QColor kTitleGrey{212, 212, 212}; // the title column of a grid
 
 // Texts that leave the module (message boxes, tool tips) are built on the heap: a string literal's storage would
 // vanish with the library when the shell unloads it.
@@ -32,6 +34,10 @@ QGroupBox* examineeBox(QWidget* parent, const std::vector<ExamineeField>& fields
 
 // Bold navy column titles.
 void styleHeader(QAbstractItemModel& model);
+
+// Glyphs drawn here, so that they look alike whatever the desktop's icon theme.
+QIcon helpIcon();  // a question mark in a navy disc
+QIcon sheetIcon(); // a small table
 
 // A module window: fixed size, close box only, its own taskbar button, and closing it never ends the host program
 // (the shell's own window is hidden while the module runs).

@@ -27,7 +27,8 @@ namespace dovrel::colvane {
 
 namespace {
 
-// The picture of the window: the eight colour cards of the test, fanned out in their numbered order.
+// The picture of the window: the eight colour cards of the test fanned out in their numbered order, each with its
+// number in the corner that stays in sight.
 QPixmap colourCards()
 {
     static constexpr QRgb colours[8] = {
@@ -40,31 +41,33 @@ QPixmap colourCards()
         0x7b4a25, // 6 brown
         0x141414, // 7 black
     };
-    QPixmap picture(230, 170);
+    constexpr double radius = 118;
+    const QSizeF card(50, 78);
+    QPixmap picture(240, 132);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF pivot(115, 190);
-    const QRectF card(-26, -170, 52, 78);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
     for (int i = 0; i < 8; ++i) {
         p.save();
-        p.translate(pivot);
-        p.rotate(-42 + i * 12);
-        QPainterPath path;
-        path.addRoundedRect(card, 6, 6);
-        p.fillPath(path.translated(2, 2), QColor(0, 0, 0, 60));
-        p.fillPath(path, Qt::white);
-        QPainterPath colour;
-        colour.addRoundedRect(card.adjusted(4, 4, -4, -4), 4, 4);
-        p.fillPath(colour, QColor(colours[i]));
+        p.translate(120, 8 + radius + card.height() / 2);
+        p.rotate(-35 + i * 10);
+        p.translate(0, -radius);
+        const QRectF outer(-card.width() / 2, -card.height() / 2, card.width(), card.height());
+        QPainterPath edge;
+        edge.addRoundedRect(outer, 6, 6);
+        p.fillPath(edge.translated(2, 2), QColor(0, 0, 0, 50));
+        p.fillPath(edge, Qt::white);
+        QPainterPath face;
+        face.addRoundedRect(outer.adjusted(4, 4, -4, -4), 4, 4);
+        p.fillPath(face, QColor(colours[i]));
         p.setPen(QPen(QColor(90, 90, 90), 1));
-        p.drawPath(path);
-        QFont f = p.font();
-        f.setPixelSize(11);
-        f.setBold(true);
-        p.setFont(f);
+        p.drawPath(edge);
         p.setPen(i == 4 ? QColor(40, 40, 40) : Qt::white);
-        p.drawText(QRectF(card.left(), card.bottom() - 22, card.width(), 16), Qt::AlignCenter, QString::number(i));
+        p.drawText(QRectF(outer.left() + 6, outer.top() + 5, 16, 16), Qt::AlignCenter, QString::number(i));
         p.restore();
     }
     return picture;
@@ -112,7 +115,7 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     Help_But = new QToolButton(this);
     Help_But->setObjectName(QStringLiteral("Help_But"));
     Help_But->setAutoRaise(true);
-    Help_But->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    Help_But->setIcon(helpIcon());
     Help_But->setIconSize(QSize(24, 24));
     Help_But->setToolTip(ru("Помощь"));
     Help_But->setStatusTip(ru("Помощь"));

@@ -87,6 +87,8 @@ void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLin
         const InterpretLine& line = lines[i];
         QTextBlockFormat block;
         block.setAlignment(line.style == InterpretLine::Title ? Qt::AlignHCenter : Qt::AlignLeft);
+        if (line.style == InterpretLine::Caption)
+            block.setTopMargin(6); // a little air above each section
         QTextCharFormat chars;
         chars.setForeground(line.style == InterpretLine::Text ? QColor(Qt::black) : navy);
         chars.setFontWeight(line.style == InterpretLine::Text ? QFont::Normal : QFont::Bold);

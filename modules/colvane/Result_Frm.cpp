@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -140,7 +141,7 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     QFont bold = Excel_But->font();
     bold.setBold(true);
     Excel_But->setFont(bold);
-    Excel_But->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Excel_But->setIcon(sheetIcon());
     Excel_But->setAutoDefault(false);
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
     Close_But->setObjectName(QStringLiteral("Close_But"));
@@ -182,10 +183,9 @@ void TResult_Form::FormCreate()
         F, S, [this](QChar code, int a, int b) { return GetInterpret(data_, code, a, b); });
 
     const InputTable table = report.inputTable();
-    const QBrush grey = palette().button();
     for (int r = 0; r < 4; ++r) {
         QList<QStandardItem*> row{new QStandardItem(InputTitle(r))};
-        row[0]->setBackground(grey);
+        row[0]->setBackground(kTitleGrey);
         for (int p = 0; p < 8; ++p)
             row << centred(table[r][p]);
         InputData_MemoryData->appendRow(row);
@@ -197,6 +197,7 @@ void TResult_Form::FormCreate()
         Result_MemoryData->item(r, 2)->setText(QString::number(indices[r].level));
     }
     WriteInterpretation(*Zakl_RichEdit->document(), report.interpretation);
+    Zakl_RichEdit->moveCursor(QTextCursor::Start);
 }
 
 void TResult_Form::Excel_ButClick()

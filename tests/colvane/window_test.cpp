@@ -144,8 +144,14 @@ TEST(BlankForm, CellCheckRefusesAndKeepsThePreviousValue)
             EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.box));
             EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка ввода данных"));
             EXPECT_EQ(dialogs.last().icon, BoxIcon::Warning);
+            // The examiner types again in the same cell, which shows its previous value.
+            EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 4));
+            auto* again = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->text(), QStringLiteral("5"));
         } else {
             EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 5));
         }
         EXPECT_EQ(cellText(grid, 1, 4), QString::fromUtf8(c.after));
     }
