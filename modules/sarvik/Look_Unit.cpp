@@ -150,4 +150,21 @@ QIcon workbookIcon()
     return QIcon(pixmap);
 }
 
+QIcon helpIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 2));
+    p.setBrush(QColor(220, 232, 255));
+    p.drawEllipse(QRectF(3, 3, 42, 42));
+    QFont font;
+    font.setPixelSize(30);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(3, 3, 42, 42), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pixmap);
+}
+
 } // namespace sarvik

@@ -43,5 +43,7 @@ QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent);
 QPixmap inventoryPicture(int size);
 // The picture of the export button: a small worksheet.
 QIcon workbookIcon();
+// The picture of the help button: a question mark in a circle (the styles do not all have one).
+QIcon helpIcon();
 
 } // namespace sarvik

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,7 +71,7 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
     Help_But = new QToolButton(this);
     Help_But->setObjectName(QStringLiteral("Help_But"));
     Help_But->setAutoRaise(true);
-    Help_But->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    Help_But->setIcon(helpIcon());
     Help_But->setIconSize(QSize(24, 24));
     Help_But->setToolTip(QStringLiteral("Помощь"));
 

@@ -122,7 +122,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     }
     buildChart(t.value_or(Scores{}));
     Pages_PageControl->setCurrentIndex(0);
-    resize(620, 470);
+    resize(700, 500); // wide enough for every scale label under the profile
 }
 
 void TResult_Form::buildChart(const Scores& t)
