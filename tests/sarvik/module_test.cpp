@@ -7,7 +7,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QLibrary>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +126,72 @@ TEST(ShowWind, FinishedThenInterruptedStillReturnsOne)
     data.ExamineeSex = QStringLiteral("М");
     EXPECT_EQ(row->raw, CountRawScores(QString(566, QLatin1Char('-')), data.Keys(), data.ExamineeSex))
         << "the raw scores of the finished administration stay";
+}
+
+// The examinee's story over two calls: ten answers and a break; later the same statement again, to the end, and
+// the results with the profile.
+TEST(ShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
+{
+    ModuleFolder folder;
+    ScriptedDialogs dialogs;
+    test::Examinee examinee;
+    examinee.id = 41;
+    examinee.sex = "Ж";
+    const auto administration = [&](QWidget* main, const std::function<void(QWidget*)>& answering) {
+        test::whenModal(QStringLiteral("Instr_Form"), [&](QWidget* instruction) {
+            test::whenModal(QStringLiteral("Testing_Form"), answering);
+            click(instruction, "BeginTesting_But");
+        });
+        click(main, "Testing_But");
+    };
+    {
+        Module module(folder);
+        test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
+            administration(main, [&](QWidget* testing) {
+                QTest::keyClicks(testing, QStringLiteral("1212121212"));
+                dialogs.answer(BoxAnswer::Yes);
+                testing->close();
+            });
+            EXPECT_FALSE(main->findChild<QPushButton*>(QStringLiteral("Result_But"))->isEnabled());
+            click(main, "Exit_Button");
+        });
+        EXPECT_EQ(module.showWind(examinee.params()), 0) << "an interrupted administration is no result";
+        module.expectUnloaded();
+    }
+    Module module(folder);
+    QString statement, label, rawL, tSi;
+    int profileSeries = 0;
+    test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
+        dialogs.answer(BoxAnswer::Yes); // go on from where the break was
+        administration(main, [&](QWidget* testing) {
+            label = testing->findChild<QLabel*>(QStringLiteral("NumQuestion_Label"))->text();
+            QTest::keyClicks(testing, QString(556, QLatin1Char('1')));
+        });
+        auto* results = main->findChild<QPushButton*>(QStringLiteral("Result_But"));
+        EXPECT_TRUE(results->isEnabled());
+        test::whenModal(QStringLiteral("Result_Form"), [&](QWidget* form) {
+            rawL = form->findChild<QTableWidget*>(QStringLiteral("Scale_Grid"))->item(1, 0)->text();
+            tSi = form->findChild<QTableWidget*>(QStringLiteral("TBall_Grid"))->item(1, 12)->text();
+            profileSeries = form->findChild<QChartView*>(QStringLiteral("Result_Chart"))->chart()->series().size();
+            click(form, "Close_But");
+        });
+        results->click();
+        click(main, "Exit_Button");
+    });
+    EXPECT_EQ(module.showWind(examinee.params()), 1);
+    EXPECT_EQ(label, QStringLiteral("Утверждение №11 из 566"));
+    EXPECT_EQ(dialogs.texts().count(QStringLiteral("Тестирование закончено")), 1);
+    module.expectUnloaded();
+
+    TSarvik_Data data;
+    data.ExamineeSex = QStringLiteral("Ж");
+    const QString answers = QStringLiteral("+-").repeated(5) + QString(556, QLatin1Char('+'));
+    EXPECT_EQ(data.FindUser(41)->answer, answers);
+    const Scores raw = CountRawScores(answers, data.Keys(), data.ExamineeSex);
+    data.SaveTypedScores(99, raw);
+    EXPECT_EQ(rawL, QString::number(raw[0]));
+    EXPECT_EQ(tSi, QString::number((*ConvertToTScores(data, 99, data.ExamineeSex))[12]));
+    EXPECT_EQ(profileSeries, 5);
 }
 
 TEST(ShowWind, ClosingWithoutAResultReturnsZero)
