@@ -35,13 +35,13 @@ std::vector<ColorPair> pairs(std::initializer_list<ColorPair> list)
 
 } // namespace
 
-TEST(ReadColorRow, ReadsTheStoredFormAndWritesItBack)
+TEST(ColvaneReadColorRow, ReadsTheStoredFormAndWritesItBack)
 {
     EXPECT_EQ(ReadColorRow(QStringLiteral("2/4/3/1/5/6/0/7")), row("24315607"));
     EXPECT_EQ(WriteColorRow(row("24315607")), QStringLiteral("2/4/3/1/5/6/0/7"));
 }
 
-TEST(ReadColorRow, ADamagedRowIsARussianErrorNeverAResult)
+TEST(ColvaneReadColorRow, ADamagedRowIsARussianErrorNeverAResult)
 {
     for (const char* text : {"", "2/4/3/1/5/6/0", "2/4/3/1/5/6/0/7/", "2/4/3/1/5/6/0/7/8", "2/4/3/1/5/x/0/7",
                              "2/4/3/1/5/6/0/8", "2/4/3/1/5/6/0/-7", "2/4/3/1/5/6/0/2", "24315607", "2,4,3,1,5,6,0,7"}) {
@@ -55,7 +55,7 @@ TEST(ReadColorRow, ADamagedRowIsARussianErrorNeverAResult)
     }
 }
 
-TEST(CheckInputData, AcceptsOnlyTwoCompleteRankings)
+TEST(ColvaneCheckInputData, AcceptsOnlyTwoCompleteRankings)
 {
     const auto entered = [](const char* digits) {
         EnteredRow r;
@@ -80,7 +80,7 @@ TEST(CheckInputData, AcceptsOnlyTwoCompleteRankings)
     }
 }
 
-TEST(CalcSO, NormOrderAndItsReverse)
+TEST(ColvaneCalcSO, NormOrderAndItsReverse)
 {
     const ColorRow norm = row("34251607");
     const IndexValue best = CalcSO(norm, norm);
@@ -94,7 +94,7 @@ TEST(CalcSO, NormOrderAndItsReverse)
     EXPECT_EQ(CalcSO(norm, row("54231607")).level, 2);
 }
 
-TEST(CalcSO, EachBoundBelongsToTheHigherLevel)
+TEST(ColvaneCalcSO, EachBoundBelongsToTheHigherLevel)
 {
     const std::vector<std::pair<double, int>> cases{
         {0, 1},   {2.5, 1}, {3, 2},  {6.5, 2},  {7, 3},  {12.5, 3}, {13, 4},
@@ -103,7 +103,7 @@ TEST(CalcSO, EachBoundBelongsToTheHigherLevel)
         EXPECT_EQ(SOLevel(so), level) << so;
 }
 
-TEST(CalcVK, RedAndYellowFirstOrLast)
+TEST(ColvaneCalcVK, RedAndYellowFirstOrLast)
 {
     // 3 and 4 in positions 1 and 2, 1 and 2 in positions 7 and 8: (18-3)/(18-15) = 5.
     const IndexValue high = CalcVK(row("34056712"), row("43506721"));
@@ -125,7 +125,7 @@ TEST(CalcVK, RedAndYellowFirstOrLast)
     EXPECT_EQ(hair.level, 4);
 }
 
-TEST(CalcVK, EachBoundBelongsToTheLowerLevel)
+TEST(ColvaneCalcVK, EachBoundBelongsToTheLowerLevel)
 {
     const std::vector<std::pair<double, int>> cases{
         {0.2, 1}, {0.21, 2}, {0.4, 2}, {0.41, 3}, {0.8, 3}, {0.81, 4}, {1.2, 4},
@@ -134,7 +134,7 @@ TEST(CalcVK, EachBoundBelongsToTheLowerLevel)
         EXPECT_EQ(VKLevel(vk), level) << vk;
 }
 
-TEST(LevelTexts, SevenTextsPerIndex)
+TEST(ColvaneLevelTexts, SevenTextsPerIndex)
 {
     QStringList all;
     for (int level = 1; level <= 7; ++level) {
@@ -150,13 +150,13 @@ TEST(LevelTexts, SevenTextsPerIndex)
     EXPECT_TRUE(VKLevelText(8).isEmpty());
 }
 
-TEST(CalcGroups, NormOrderGivesTheDefaultSigns)
+TEST(ColvaneCalcGroups, NormOrderGivesTheDefaultSigns)
 {
     const ColorRow norm = row("34251607");
     EXPECT_EQ(CalcGroups(norm, norm), signs({"+3", "+4", "*2", "*5", "=1", "=6", "-0", "-7"}));
 }
 
-TEST(CalcGroups, IdenticalRowsAlwaysGiveTheDefaultSigns)
+TEST(ColvaneCalcGroups, IdenticalRowsAlwaysGiveTheDefaultSigns)
 {
     ColorRow r = row("01234567");
     const char defaults[] = "++**==--";
@@ -167,7 +167,7 @@ TEST(CalcGroups, IdenticalRowsAlwaysGiveTheDefaultSigns)
     } while (std::next_permutation(r.begin(), r.end()));
 }
 
-TEST(CalcGroups, SignsComeFromTheWindowsOfTheFirstRow)
+TEST(ColvaneCalcGroups, SignsComeFromTheWindowsOfTheFirstRow)
 {
     // Position 1 unsigned (3 is not among the first three of F), position 3 "+" (1 is among the first two),
     // position 6 "-" and position 7 "=" against their default signs.
@@ -176,7 +176,7 @@ TEST(CalcGroups, SignsComeFromTheWindowsOfTheFirstRow)
     EXPECT_EQ(CalcGroups(row("01234567"), row("01276354")), signs({"+0", "+1", "*2", "", "", "", "-5", ""}));
 }
 
-TEST(CalcGroups, FewerThanFourSignsGiveWayToTheDefaults)
+TEST(ColvaneCalcGroups, FewerThanFourSignsGiveWayToTheDefaults)
 {
     // Only +0, +1 and =6 would be signed.
     EXPECT_EQ(CalcGroups(row("01234567"), row("01567324")), signs({"+0", "+1", "*5", "*6", "=7", "=3", "-2", "-4"}));
@@ -184,7 +184,7 @@ TEST(CalcGroups, FewerThanFourSignsGiveWayToTheDefaults)
     EXPECT_EQ(CalcGroups(row("01234567"), row("76543210")), signs({"+7", "+6", "*5", "*4", "=3", "=2", "-1", "-0"}));
 }
 
-TEST(CalcAnxiety, BasicColoursLateAndAdditionalColoursEarly)
+TEST(ColvaneCalcAnxiety, BasicColoursLateAndAdditionalColoursEarly)
 {
     const struct {
         const char* second;
@@ -202,7 +202,7 @@ TEST(CalcAnxiety, BasicColoursLateAndAdditionalColoursEarly)
     EXPECT_EQ(CalcAnxiety(row("76543210"), row("06751234")), CalcAnxiety(row("01234567"), row("06751234")));
 }
 
-TEST(GetPairs, PairsOfOneGroup)
+TEST(ColvaneGetPairs, PairsOfOneGroup)
 {
     const SignRow s = signs({"+3", "*0", "-2", "+4", "=1", "*6", "*5", "*7"});
     EXPECT_EQ(GetPairs(s, QLatin1Char('+')), pairs({{3, 4}}));
@@ -214,7 +214,7 @@ TEST(GetPairs, PairsOfOneGroup)
               pairs({{1, 0}, {0, 7}, {1, 7}}));
 }
 
-TEST(GetPairs, StressPairsDesiredWithRejectedColours)
+TEST(ColvaneGetPairs, StressPairsDesiredWithRejectedColours)
 {
     const QChar stress = QLatin1Char('\\');
     // Norm order: (3,0), (3,7), (4,0), (4,7).
@@ -235,7 +235,7 @@ TEST(GetPairs, StressPairsDesiredWithRejectedColours)
     EXPECT_EQ(GetPairs(signs({"+3", "+4", "*2", "*5", "=1", "=6", "=0", "=7"}), stress), pairs({}));
 }
 
-TEST(FormatIndexValue, TwoDecimalsRoundedHalfUpInTheLocalesForm)
+TEST(ColvaneFormatIndexValue, TwoDecimalsRoundedHalfUpInTheLocalesForm)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -251,7 +251,7 @@ TEST(FormatIndexValue, TwoDecimalsRoundedHalfUpInTheLocalesForm)
     QLocale::setDefault(before);
 }
 
-TEST(Interpretation, NormOrderListsEveryGroupWithItsPairs)
+TEST(ColvaneInterpretation, NormOrderListsEveryGroupWithItsPairs)
 {
     const ColorRow norm = row("34251607");
     const auto lookup = [](QChar code, int a, int b) {
@@ -278,7 +278,7 @@ TEST(Interpretation, NormOrderListsEveryGroupWithItsPairs)
     EXPECT_EQ(g[4].heading, QStringLiteral("Актуальная проблема или поведение, вызванное стрессом:"));
 }
 
-TEST(Interpretation, GroupsWithoutPairsHaveNoHeadingAndMissingTextsLeaveAnEmptyLine)
+TEST(ColvaneInterpretation, GroupsWithoutPairsHaveNoHeadingAndMissingTextsLeaveAnEmptyLine)
 {
     // No "*" and no "-" signs: neither those groups nor the stress group appear.
     const SignRow s = signs({"+3", "+4", "=2", "=5", "=1", "", "", ""});
@@ -298,7 +298,7 @@ TEST(Interpretation, GroupsWithoutPairsHaveNoHeadingAndMissingTextsLeaveAnEmptyL
     EXPECT_EQ(texts.indexOf(FunctionGroups()[2].heading), label + 2);
 }
 
-TEST(Interpretation, EachLineGetsItsLook)
+TEST(ColvaneInterpretation, EachLineGetsItsLook)
 {
     QTextDocument doc;
     WriteInterpretation(doc, {{InterpretLine::Title, QStringLiteral("Интерпретация")},

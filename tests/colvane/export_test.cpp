@@ -48,7 +48,7 @@ ResultWorkbook normWorkbook()
 
 } // namespace
 
-TEST(ResultWorkbook, CellsAndInterpretationAsTheResultsWindowShowsThem)
+TEST(ColvaneResultWorkbook, CellsAndInterpretationAsTheResultsWindowShowsThem)
 {
     ExportFolder folder;
     const QJsonObject dump = dumpWorkbook(ExportResult(normWorkbook()));
@@ -101,7 +101,7 @@ TEST(ResultWorkbook, CellsAndInterpretationAsTheResultsWindowShowsThem)
     EXPECT_TRUE(rows.contains(QStringLiteral("Пара \\47.")));
 }
 
-TEST(ResultWorkbook, TheTextFileIsRemovedAlsoWhenTheWorkbookFails)
+TEST(ColvaneResultWorkbook, TheTextFileIsRemovedAlsoWhenTheWorkbookFails)
 {
     {
         ExportFolder folder;
@@ -117,7 +117,7 @@ TEST(ResultWorkbook, TheTextFileIsRemovedAlsoWhenTheWorkbookFails)
     }
 }
 
-TEST(ResultWorkbook, EachPressOfExportMakesANewWorkbook)
+TEST(ColvaneResultWorkbook, EachPressOfExportMakesANewWorkbook)
 {
     ExportFolder folder;
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
@@ -141,7 +141,7 @@ TEST(ResultWorkbook, EachPressOfExportMakesANewWorkbook)
                                        ->model()->index(1, 2).data().toString());
 }
 
-TEST(ExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
+TEST(ColvaneExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
 {
     ExportFolder folder;
     dovrel::test::FixedClock clock(QDateTime(QDate(2003, 3, 5), QTime(14, 7)));
@@ -199,7 +199,7 @@ TEST(ExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
     EXPECT_TRUE(dumpCell(dump, QStringLiteral("B11")).isEmpty());
 }
 
-TEST(ExamineesWorkbook, ASingleExamineeFillsTheModelRowWithoutAutoFill)
+TEST(ColvaneExamineesWorkbook, ASingleExamineeFillsTheModelRowWithoutAutoFill)
 {
     ExportFolder folder;
     dovrel::test::createShellDatabase();
@@ -214,7 +214,7 @@ TEST(ExamineesWorkbook, ASingleExamineeFillsTheModelRowWithoutAutoFill)
     EXPECT_TRUE(dumpCell(dump, QStringLiteral("F9")).isEmpty()) << "the model row was copied below";
 }
 
-TEST(ExamineesWorkbook, NoExamineesLeavesTheTableEmpty)
+TEST(ColvaneExamineesWorkbook, NoExamineesLeavesTheTableEmpty)
 {
     ExportFolder folder;
     const QJsonObject dump = dumpWorkbook(ExportExaminees({}, QStringLiteral("Пустая")));
@@ -223,7 +223,7 @@ TEST(ExamineesWorkbook, NoExamineesLeavesTheTableEmpty)
     EXPECT_TRUE(dumpCell(dump, QStringLiteral("F9")).isEmpty());
 }
 
-TEST(ExamineesWorkbook, ADamagedRowNamesTheExaminee)
+TEST(ColvaneExamineesWorkbook, ADamagedRowNamesTheExaminee)
 {
     ModuleFolder folder(ModuleFolder::NoContent);
     dovrel::test::createShellDatabase();

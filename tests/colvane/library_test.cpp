@@ -106,7 +106,7 @@ struct LibraryFolder : ExportFolder {
 
 } // namespace
 
-TEST(ShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancelled)
+TEST(ColvaneShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancelled)
 {
     LibraryFolder folder;
     QObject context;
@@ -136,7 +136,7 @@ TEST(ShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancelled)
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
 }
 
-TEST(ShowWind, ReturnsZeroWhenNothingWasStored)
+TEST(ColvaneShowWind, ReturnsZeroWhenNothingWasStored)
 {
     LibraryFolder folder;
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
@@ -157,7 +157,7 @@ TEST(ShowWind, ReturnsZeroWhenNothingWasStored)
     EXPECT_EQ(data.findRows(7)->first, QStringLiteral("3/4/2/5/1/6/0/7"));
 }
 
-TEST(ShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
+TEST(ColvaneShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
 {
     LibraryFolder folder;
     dovrel::test::FixedClock clock(QDateTime(QDate(2003, 3, 5), QTime(9, 30)));
@@ -184,7 +184,7 @@ TEST(ShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
     EXPECT_EQ(dates, (QStringList{QString(), QStringLiteral("5 марта 2003")}));
 }
 
-TEST(ShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
+TEST(ColvaneShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
 {
     TempProgramFolder folder;
     folder.copyFromDist(QStringLiteral("Colvane.so"));
@@ -202,7 +202,7 @@ TEST(ShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Colvane"))));
 }
 
-TEST(ExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
+TEST(ColvaneExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
 {
     LibraryFolder folder;
     dovrel::test::createShellDatabase();
@@ -236,7 +236,7 @@ TEST(ExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
     EXPECT_TRUE(dumpCell(dump, QStringLiteral("B10")).isEmpty());
 }
 
-TEST(ExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
+TEST(ColvaneExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
 {
     ExportFolder folder;
     folder.copyFromDist(QStringLiteral("Colvane.so"));

@@ -91,7 +91,7 @@ QLineEdit* openEditor(QTableView* grid, int row, int column)
 
 } // namespace
 
-TEST(BlankForm, TwoRowsTypedByKeyboardAreStoredOnEnter)
+TEST(ColvaneBlankForm, TwoRowsTypedByKeyboardAreStoredOnEnter)
 {
     Session s;
     TBlank_Form form(*s.data);
@@ -111,7 +111,7 @@ TEST(BlankForm, TwoRowsTypedByKeyboardAreStoredOnEnter)
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
 }
 
-TEST(BlankForm, CellCheckRefusesAndKeepsThePreviousValue)
+TEST(ColvaneBlankForm, CellCheckRefusesAndKeepsThePreviousValue)
 {
     const struct {
         const char* typed;
@@ -157,7 +157,7 @@ TEST(BlankForm, CellCheckRefusesAndKeepsThePreviousValue)
     }
 }
 
-TEST(BlankForm, PassingOverEmptyCellsAsksNothing)
+TEST(ColvaneBlankForm, PassingOverEmptyCellsAsksNothing)
 {
     Session s;
     TBlank_Form form(*s.data);
@@ -168,7 +168,7 @@ TEST(BlankForm, PassingOverEmptyCellsAsksNothing)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(BlankForm, IncompleteOrRepeatedRowsAreRefusedAtOk)
+TEST(ColvaneBlankForm, IncompleteOrRepeatedRowsAreRefusedAtOk)
 {
     const char* cases[][2] = {{"34251607", "34251606"}, {"34251607", "3425160_"}, {"33251607", "34251607"}};
     for (const auto& c : cases) {
@@ -190,7 +190,7 @@ TEST(BlankForm, IncompleteOrRepeatedRowsAreRefusedAtOk)
     }
 }
 
-TEST(BlankForm, ValueStillInTheEditorCountsAtOk)
+TEST(ColvaneBlankForm, ValueStillInTheEditorCountsAtOk)
 {
     Session s;
     TBlank_Form form(*s.data);
@@ -211,7 +211,7 @@ TEST(BlankForm, ValueStillInTheEditorCountsAtOk)
     EXPECT_EQ(s.data->findRows(7)->second, QStringLiteral("3/4/2/5/1/6/0/7"));
 }
 
-TEST(BlankForm, StoredRowsAreShownAndOverwrittenAsAPair)
+TEST(ColvaneBlankForm, StoredRowsAreShownAndOverwrittenAsAPair)
 {
     Session s;
     s.folder.storeRaw(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
@@ -231,7 +231,7 @@ TEST(BlankForm, StoredRowsAreShownAndOverwrittenAsAPair)
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
 }
 
-TEST(BlankForm, ARowPairWithAnEmptyRowOpensEmpty)
+TEST(ColvaneBlankForm, ARowPairWithAnEmptyRowOpensEmpty)
 {
     for (auto [first, second] : {std::pair{"2/4/3/1/5/6/0/7", ""}, std::pair{"", "2/4/3/1/5/6/0/7"}}) {
         Session s;
@@ -243,7 +243,7 @@ TEST(BlankForm, ARowPairWithAnEmptyRowOpensEmpty)
     }
 }
 
-TEST(BlankForm, ADamagedStoredRowIsReportedAndTheGridStartsEmpty)
+TEST(ColvaneBlankForm, ADamagedStoredRowIsReportedAndTheGridStartsEmpty)
 {
     Session s;
     s.folder.storeRaw(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("2/4/3/1/5/6/9/7"));
@@ -255,7 +255,7 @@ TEST(BlankForm, ADamagedStoredRowIsReportedAndTheGridStartsEmpty)
     EXPECT_EQ(rowTexts(child<QTableView>(form, "DBGridEh1"), 0).join(QString()), QString());
 }
 
-TEST(BlankForm, CancelStoresNothing)
+TEST(ColvaneBlankForm, CancelStoresNothing)
 {
     Session s;
     s.folder.storeRaw(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
@@ -269,7 +269,7 @@ TEST(BlankForm, CancelStoresNothing)
     EXPECT_EQ(s.data->findRows(7)->first, QStringLiteral("2/4/3/1/5/6/0/7"));
 }
 
-TEST(BlankForm, ExamineeBoxNamesTheSex)
+TEST(ColvaneBlankForm, ExamineeBoxNamesTheSex)
 {
     for (auto [letter, shown] : {std::pair{"М", "Мужской"}, std::pair{"Ж", "Женский"}, std::pair{"", ""}}) {
         Session s(ModuleFolder::NoContent,
@@ -282,7 +282,7 @@ TEST(BlankForm, ExamineeBoxNamesTheSex)
     }
 }
 
-TEST(MainForm, ResultsButtonFollowsTheStoredRowButKeepsItsStateWithoutOne)
+TEST(ColvaneMainForm, ResultsButtonFollowsTheStoredRowButKeepsItsStateWithoutOne)
 {
     Session s(ModuleFolder::NoContent);
     TMainColvane_Form main(*s.data);
@@ -309,7 +309,7 @@ public slots:
     void open(const QUrl& url) { opened << url; }
 };
 
-TEST(MainForm, HelpOpensTheModulesHelpAtContextOne)
+TEST(ColvaneMainForm, HelpOpensTheModulesHelpAtContextOne)
 {
     Session s(ModuleFolder::NoContent);
     UrlCatcher catcher;
@@ -322,7 +322,7 @@ TEST(MainForm, HelpOpensTheModulesHelpAtContextOne)
     EXPECT_EQ(catcher.opened[0].fragment(), QStringLiteral("1"));
 }
 
-TEST(ResultForm, NormOrderShownInTablesAndInterpretation)
+TEST(ColvaneResultForm, NormOrderShownInTablesAndInterpretation)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -371,7 +371,7 @@ TEST(ResultForm, NormOrderShownInTablesAndInterpretation)
     }
 }
 
-TEST(ResultForm, ValuesAndMarksOfAnotherRanking)
+TEST(ColvaneResultForm, ValuesAndMarksOfAnotherRanking)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -389,7 +389,7 @@ TEST(ResultForm, ValuesAndMarksOfAnotherRanking)
     EXPECT_EQ(child<QLabel>(form, "Sex_Label")->text(), QStringLiteral("Женский"));
 }
 
-TEST(ResultForm, PairsWithoutTextShowTheirLabelAndAnEmptyLine)
+TEST(ColvaneResultForm, PairsWithoutTextShowTheirLabelAndAnEmptyLine)
 {
     Session s(ModuleFolder::NoContent);
     s.folder.writeContent({{QStringLiteral("+"), 3, 4, QStringLiteral("Текст пары плюс.")}});
@@ -405,7 +405,7 @@ TEST(ResultForm, PairsWithoutTextShowTheirLabelAndAnEmptyLine)
     EXPECT_EQ(stress + 2, lines.size()); // the empty line closes the text
 }
 
-TEST(ResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
+TEST(ColvaneResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
 {
     Session s(ModuleFolder::NoContent);
     TResult_Form form(*s.data);
@@ -417,7 +417,7 @@ TEST(ResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
     EXPECT_TRUE(child<QTextEdit>(form, "Zakl_RichEdit")->toPlainText().isEmpty());
 }
 
-TEST(ResultForm, ADamagedStoredRowIsReportedAndTheWindowStillOpens)
+TEST(ColvaneResultForm, ADamagedStoredRowIsReportedAndTheWindowStillOpens)
 {
     Session s(ModuleFolder::NoContent);
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0"));
