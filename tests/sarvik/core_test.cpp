@@ -32,7 +32,7 @@ Scores fixtureT(const Scores& values, bool women)
 
 } // namespace
 
-TEST(RoundHalfUp, RoundsHalvesUpAndTruncatesTheRest)
+TEST(SarvikRoundHalfUp, RoundsHalvesUpAndTruncatesTheRest)
 {
     const std::pair<double, int> cases[] = {{3.5, 4}, {5.2, 5}, {2.6, 3}, {0.0, 0}, {0.5, 1},
                                             {7.0, 7}, {6.4999, 6}, {1.4, 1}, {2.8, 3}, {7.5, 8}};
@@ -40,7 +40,7 @@ TEST(RoundHalfUp, RoundsHalvesUpAndTruncatesTheRest)
         EXPECT_EQ(RoundHalfUp(x), expected) << x;
 }
 
-TEST(KCorrection, AddsTheShareOfKToFiveScales)
+TEST(SarvikKCorrection, AddsTheShareOfKToFiveScales)
 {
     // K, then the gains of Hs, Pd, Pt, Sc, Ma.
     const std::array<int, 6> cases[] = {
@@ -60,7 +60,7 @@ TEST(KCorrection, AddsTheShareOfKToFiveScales)
     }
 }
 
-TEST(AnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
+TEST(SarvikAnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
 {
     SarvikFolder folder;
     {
@@ -73,7 +73,7 @@ TEST(AnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
     EXPECT_EQ(db.userVersion(), 1);
 }
 
-TEST(AnswerTable, MissingModuleFolderStopsTheModule)
+TEST(SarvikAnswerTable, MissingModuleFolderStopsTheModule)
 {
     dovrel::test::TempProgramFolder folder; // DB/ without Sarvik/
     try {
@@ -85,7 +85,7 @@ TEST(AnswerTable, MissingModuleFolderStopsTheModule)
     EXPECT_FALSE(QDir(folder.file(QStringLiteral("DB/Sarvik"))).exists());
 }
 
-TEST(AnswerTable, WritesKeepWhatTheyDoNotSet)
+TEST(SarvikAnswerTable, WritesKeepWhatTheyDoNotSet)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -108,7 +108,7 @@ TEST(AnswerTable, WritesKeepWhatTheyDoNotSet)
     EXPECT_EQ(data.FindUser(8)->raw, all(0)) << "empty raw-score columns read as 0";
 }
 
-TEST(Items, KeysAreTheColumnsFromTheFourthOn)
+TEST(SarvikItems, KeysAreTheColumnsFromTheFourthOn)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -121,7 +121,7 @@ TEST(Items, KeysAreTheColumnsFromTheFourthOn)
     EXPECT_EQ(names, (QStringList{"L", "F", "K", "Hs", "D", "Hy", "Pd", "mMf", "fMf", "Pa", "Pt", "Sc", "Ma", "Si"}));
 }
 
-TEST(Items, KeyColumnNamingNoScaleIsReported)
+TEST(SarvikItems, KeyColumnNamingNoScaleIsReported)
 {
     QTemporaryDir dir;
     const QString content = test::writeContent(
@@ -136,7 +136,7 @@ TEST(Items, KeyColumnNamingNoScaleIsReported)
     }
 }
 
-TEST(Items, GapInTheNumberingIsReported)
+TEST(SarvikItems, GapInTheNumberingIsReported)
 {
     QTemporaryDir dir;
     const QString content = test::writeContent(
@@ -146,7 +146,7 @@ TEST(Items, GapInTheNumberingIsReported)
     EXPECT_THROW(data.Items(), dovrel::DataFormatError);
 }
 
-TEST(Scoring, EveryMatchingKeyAddsOnePoint)
+TEST(SarvikScoring, EveryMatchingKeyAddsOnePoint)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -155,7 +155,7 @@ TEST(Scoring, EveryMatchingKeyAddsOnePoint)
     EXPECT_EQ(CountRawScores(QStringLiteral("+--+-+"), data.Keys(), QStringLiteral("М")), expected);
 }
 
-TEST(Scoring, MasculinityKeysCountOnlyForTheirSex)
+TEST(SarvikScoring, MasculinityKeysCountOnlyForTheirSex)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -172,7 +172,7 @@ TEST(Scoring, MasculinityKeysCountOnlyForTheirSex)
             << c.answers << " sex \"" << c.sex << "\"";
 }
 
-TEST(Scoring, StoredAnswersAreCountedAndRecountedAlike)
+TEST(SarvikScoring, StoredAnswersAreCountedAndRecountedAlike)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -189,7 +189,7 @@ TEST(Scoring, StoredAnswersAreCountedAndRecountedAlike)
     EXPECT_EQ(data.FindUser(5)->raw, first) << "scoring again must not add to the old scores";
 }
 
-TEST(Scoring, RefusedWithoutAnswersOrWithTheWrongCount)
+TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -215,7 +215,7 @@ TEST(Scoring, RefusedWithoutAnswersOrWithTheWrongCount)
                              "тестирования."));
 }
 
-TEST(TScores, NormTableOfTheSexWithKCorrection)
+TEST(SarvikTScores, NormTableOfTheSexWithKCorrection)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -229,7 +229,7 @@ TEST(TScores, NormTableOfTheSexWithKCorrection)
     EXPECT_FALSE(ConvertToTScores(data, 99, QStringLiteral("М")));
 }
 
-TEST(TScores, ScoreAboveTheLastRowTakesTheLastRow)
+TEST(SarvikTScores, ScoreAboveTheLastRowTakesTheLastRow)
 {
     SarvikFolder folder;
     TSarvik_Data data;
@@ -245,7 +245,7 @@ TEST(TScores, ScoreAboveTheLastRowTakesTheLastRow)
     EXPECT_EQ(t[10], 1139);
 }
 
-TEST(AnswerSheetKeys, MapToAnswersAndMoveOn)
+TEST(SarvikAnswerSheetKeys, MapToAnswersAndMoveOn)
 {
     const std::pair<char, char> cases[] = {{'+', '+'}, {'1', '+'}, {'=', '+'}, {'-', '-'}, {'2', '-'}};
     for (const auto& [key, answer] : cases) {
@@ -258,7 +258,7 @@ TEST(AnswerSheetKeys, MapToAnswersAndMoveOn)
     }
 }
 
-TEST(AnswerSheetKeys, AnyOtherKeyEmptiesTheCellAndStays)
+TEST(SarvikAnswerSheetKeys, AnyOtherKeyEmptiesTheCellAndStays)
 {
     for (char key : {'a', ' ', '\b', '3', '0', '*'}) {
         AnswerSheet sheet;
@@ -272,7 +272,7 @@ TEST(AnswerSheetKeys, AnyOtherKeyEmptiesTheCellAndStays)
     }
 }
 
-TEST(AnswerSheetKeys, DeadCellsTakeNothingButTheCursorMovesAndBeepsAtTheEnd)
+TEST(SarvikAnswerSheetKeys, DeadCellsTakeNothingButTheCursorMovesAndBeepsAtTheEnd)
 {
     AnswerSheet sheet;
     EXPECT_TRUE(AnswerSheet::acceptsInput(19, 26));
@@ -291,7 +291,7 @@ TEST(AnswerSheetKeys, DeadCellsTakeNothingButTheCursorMovesAndBeepsAtTheEnd)
     EXPECT_EQ(sheet.column(), 30);
 }
 
-TEST(AnswerSheetKeys, FullInventoryNeedsEveryCellButTheLastFour)
+TEST(SarvikAnswerSheetKeys, FullInventoryNeedsEveryCellButTheLastFour)
 {
     AnswerSheet sheet;
     for (int i = 0; i < AnswerSheet::Capacity; ++i)

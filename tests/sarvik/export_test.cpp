@@ -81,7 +81,7 @@ QString column(int c)
 
 } // namespace
 
-TEST(OneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
+TEST(SarvikOneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
 {
     ExportFolder folder;
     ScriptedDialogs dialogs;
@@ -123,7 +123,7 @@ TEST(OneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
     EXPECT_GT(images[0].toObject()[QStringLiteral("imageWidth")].toInt(), 300) << "the chart, not a stamp";
 }
 
-TEST(OneExamineeWorkbook, MissingTemplateIsReportedAndThePictureStillRemoved)
+TEST(SarvikOneExamineeWorkbook, MissingTemplateIsReportedAndThePictureStillRemoved)
 {
     ExportFolder folder;
     QDir(folder.file(QStringLiteral("Templates"))).removeRecursively();
@@ -182,7 +182,7 @@ ListCase fillShellDatabase()
 
 } // namespace
 
-TEST(AllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats)
+TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats)
 {
     ExportFolder folder;
     folder.folder.copyFromDist(QStringLiteral("Sarvik.so"));
@@ -295,7 +295,7 @@ TEST(AllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats)
     EXPECT_EQ(border("K9", "bottom"), QString()) << "no inside lines among the data";
 }
 
-TEST(AllExamineesWorkbook, EmptyDatabaseGivesTheHeadedSheet)
+TEST(SarvikAllExamineesWorkbook, EmptyDatabaseGivesTheHeadedSheet)
 {
     ExportFolder folder;
     ScriptedDialogs dialogs;

@@ -86,7 +86,7 @@ void click(QWidget* window, const char* name)
 
 } // namespace
 
-TEST(ShowWind, FinishedThenInterruptedStillReturnsOne)
+TEST(SarvikShowWind, FinishedThenInterruptedStillReturnsOne)
 {
     ModuleFolder folder;
     ScriptedDialogs dialogs;
@@ -130,7 +130,7 @@ TEST(ShowWind, FinishedThenInterruptedStillReturnsOne)
 
 // The examinee's story over two calls: ten answers and a break; later the same statement again, to the end, and
 // the results with the profile.
-TEST(ShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
+TEST(SarvikShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
 {
     ModuleFolder folder;
     ScriptedDialogs dialogs;
@@ -194,7 +194,7 @@ TEST(ShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
     EXPECT_EQ(profileSeries, 5);
 }
 
-TEST(ShowWind, ClosingWithoutAResultReturnsZero)
+TEST(SarvikShowWind, ClosingWithoutAResultReturnsZero)
 {
     ModuleFolder folder;
     ScriptedDialogs dialogs;
@@ -212,7 +212,7 @@ TEST(ShowWind, ClosingWithoutAResultReturnsZero)
     module.expectUnloaded();
 }
 
-TEST(ShowWind, MissingModuleFolderIsReportedAndNothingOpens)
+TEST(SarvikShowWind, MissingModuleFolderIsReportedAndNothingOpens)
 {
     dovrel::test::TempProgramFolder folder;
     folder.copyFromDist(QStringLiteral("Sarvik.so"));

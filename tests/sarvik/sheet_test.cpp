@@ -72,7 +72,7 @@ QString someAnswers(int n)
 
 } // namespace
 
-TEST(AnswerSheetWindow, FixedTextsAndLayoutOfThePaperSheet)
+TEST(SarvikAnswerSheetWindow, FixedTextsAndLayoutOfThePaperSheet)
 {
     Call call;
     TBlank_Form form(*call.data);
@@ -92,7 +92,7 @@ TEST(AnswerSheetWindow, FixedTextsAndLayoutOfThePaperSheet)
     EXPECT_EQ(g->item(0, 5)->flags(), Qt::NoItemFlags) << "fixed cells never become current";
 }
 
-TEST(AnswerSheetWindow, KeysGoThroughTheOneHandler)
+TEST(SarvikAnswerSheetWindow, KeysGoThroughTheOneHandler)
 {
     Call call;
     TBlank_Form form(*call.data);
@@ -118,7 +118,7 @@ TEST(AnswerSheetWindow, KeysGoThroughTheOneHandler)
     EXPECT_EQ(cursor(g), std::make_pair(5, 1)) << "wraps to the next row";
 }
 
-TEST(AnswerSheetWindow, DeadCellsAndTheBeepAtTheLastCell)
+TEST(SarvikAnswerSheetWindow, DeadCellsAndTheBeepAtTheLastCell)
 {
     Call call;
     TBlank_Form form(*call.data);
@@ -141,7 +141,7 @@ TEST(AnswerSheetWindow, DeadCellsAndTheBeepAtTheLastCell)
     EXPECT_EQ(cursor(g), std::make_pair(19, 28)) << "a dead cell can still be selected";
 }
 
-TEST(AnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScreen)
+TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScreen)
 {
     Call call;
     const QString answers = someAnswers(566);
@@ -182,7 +182,7 @@ TEST(AnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScreen)
     EXPECT_EQ(other.FindUser(22)->raw, row->raw);
 }
 
-TEST(AnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameScores)
+TEST(SarvikAnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameScores)
 {
     Call call("Ж");
     const QString answers = someAnswers(566);
@@ -200,7 +200,7 @@ TEST(AnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameScores)
     EXPECT_EQ(call.data->FindUser(21)->answer, answers);
 }
 
-TEST(AnswerSheetWindow, InterruptedAnswersShowAndCancelStoresNothing)
+TEST(SarvikAnswerSheetWindow, InterruptedAnswersShowAndCancelStoresNothing)
 {
     Call call;
     call.data->SaveAnswers(21, QStringLiteral("+-+"), false);
@@ -239,7 +239,7 @@ void typeScores(QTableWidget* g, const QStringList& values)
 }
 } // namespace
 
-TEST(RawScoreWindow, DigitsOnlyAndTwoAtMost)
+TEST(SarvikRawScoreWindow, DigitsOnlyAndTwoAtMost)
 {
     Call call;
     TScale_Form form(*call.data);
@@ -264,7 +264,7 @@ TEST(RawScoreWindow, DigitsOnlyAndTwoAtMost)
     EXPECT_EQ(cell(g, 1, 3), QStringLiteral("9"));
 }
 
-TEST(RawScoreWindow, AnEmptyCellChangesNothing)
+TEST(SarvikRawScoreWindow, AnEmptyCellChangesNothing)
 {
     Call call;
     {
@@ -294,7 +294,7 @@ TEST(RawScoreWindow, AnEmptyCellChangesNothing)
     EXPECT_FALSE(row->notEnd);
 }
 
-TEST(RawScoreWindow, NewExamineeGetsARowWithoutAnswers)
+TEST(SarvikRawScoreWindow, NewExamineeGetsARowWithoutAnswers)
 {
     Call call;
     {

@@ -69,7 +69,7 @@ void press(QWidget* w, Qt::Key key, int times = 1)
 
 } // namespace
 
-TEST(Administration, LastAnswerStoresScoresAndClosesWithoutAsking)
+TEST(SarvikAdministration, LastAnswerStoresScoresAndClosesWithoutAsking)
 {
     Call call;
     const int n = call.data->ItemCount();
@@ -100,7 +100,7 @@ TEST(Administration, LastAnswerStoresScoresAndClosesWithoutAsking)
     EXPECT_EQ(call.data->ExamineeTested, QLatin1Char('Y'));
 }
 
-TEST(Administration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResumed)
+TEST(SarvikAdministration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResumed)
 {
     Call call;
     {
@@ -126,7 +126,7 @@ TEST(Administration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResumed)
     EXPECT_EQ(label(&again, "NumQuestion_Label"), QStringLiteral("Утверждение №1 из 566"));
 }
 
-TEST(Administration, ResumesAfterTheStoredAnswersAndEscStepsBack)
+TEST(SarvikAdministration, ResumesAfterTheStoredAnswersAndEscStepsBack)
 {
     Call call;
     call.data->SaveAnswers(12, QStringLiteral("+-+"), false);
@@ -154,7 +154,7 @@ TEST(Administration, ResumesAfterTheStoredAnswersAndEscStepsBack)
     EXPECT_EQ(call.data->FindUser(12)->answer, QStringLiteral("-")) << "only the answers before the current item count";
 }
 
-TEST(Administration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
+TEST(SarvikAdministration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
 {
     Call call;
     call.data->SaveAnswers(12, QStringLiteral("++++"), false);
@@ -179,7 +179,7 @@ TEST(Administration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
     EXPECT_EQ(call.data->FindUser(12)->answer, QStringLiteral("--+"));
 }
 
-TEST(Administration, CompleteOrOverlongStringsStartAtTheFirstItemWithoutAsking)
+TEST(SarvikAdministration, CompleteOrOverlongStringsStartAtTheFirstItemWithoutAsking)
 {
     Call call;
     call.data->SaveAnswers(12, QString(566, QLatin1Char('+')), true);
@@ -193,7 +193,7 @@ TEST(Administration, CompleteOrOverlongStringsStartAtTheFirstItemWithoutAsking)
     EXPECT_TRUE(call.dialogs.shown.empty());
 }
 
-TEST(Administration, StatementsInTheExamineesGrammaticalGender)
+TEST(SarvikAdministration, StatementsInTheExamineesGrammaticalGender)
 {
     test::ShippedFolder folder;
     std::unique_ptr<TSarvik_Data> probe = std::make_unique<TSarvik_Data>();
@@ -222,7 +222,7 @@ TEST(Administration, StatementsInTheExamineesGrammaticalGender)
     }
 }
 
-TEST(MainWindow, ResultsButtonOnlyForACompleteResult)
+TEST(SarvikMainWindow, ResultsButtonOnlyForACompleteResult)
 {
     Call call;
     const auto enabled = [&] {
@@ -236,7 +236,7 @@ TEST(MainWindow, ResultsButtonOnlyForACompleteResult)
     EXPECT_TRUE(enabled());
 }
 
-TEST(MainWindow, CaptionsHintsAndButtons)
+TEST(SarvikMainWindow, CaptionsHintsAndButtons)
 {
     Call call;
     TMainSarvik_Form form(*call.data);
@@ -270,7 +270,7 @@ TEST(MainWindow, CaptionsHintsAndButtons)
 
 // Through the main window as the examinee meets it: instruction, a finished administration (no question the first
 // time), then a second administration that asks first.
-TEST(MainWindow, RetestingAsksOnlyOnceAResultExists)
+TEST(SarvikMainWindow, RetestingAsksOnlyOnceAResultExists)
 {
     Call call;
     QFile::remove(call.folder.file(QStringLiteral("Sarvik_Instr.html"))); // the test must still be reachable
@@ -297,7 +297,7 @@ TEST(MainWindow, RetestingAsksOnlyOnceAResultExists)
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST(ResultsWindow, ScoresAndProfileOfTypedRawScores)
+TEST(SarvikResultsWindow, ScoresAndProfileOfTypedRawScores)
 {
     Call call(""); // no sex: shown as women and converted with the women's norms
     const Scores raw = {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35};
