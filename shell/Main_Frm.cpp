@@ -170,7 +170,7 @@ TExamineeGrid::TExamineeGrid(QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->hide();
     // The current row keeps its highlight when another window has the focus.
     QPalette pal = palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -513,7 +513,7 @@ void TDovrel_Form::createGrid()
 
     DBGridEh1->setColumnHidden(ExamineeModel::IdColumn, true);
     DBGridEh1->setOwnWidth(ExamineeModel::FioColumn, 188);
-    DBGridEh1->setOwnWidth(ExamineeModel::AgeColumn, 64);
+    DBGridEh1->setOwnWidth(ExamineeModel::AgeColumn, 88); // room for the title and its sort mark
     DBGridEh1->setOwnWidth(ExamineeModel::SexColumn, 46);
     DBGridEh1->setOwnWidth(ExamineeModel::GroupColumn, 161);
 
