@@ -30,7 +30,7 @@ TBlank_Form::TBlank_Form(TSarvik_Data& data)
     std::vector<int> widths(AnswerSheet::Columns + 1, 19);
     widths[0] = 30;
     setUpGrid(Data_Grid, AnswerSheet::Rows + 1, widths, 20, true);
-    Data_Grid->setItemDelegate(new GridCellDelegate(12, true, Data_Grid));
+    Data_Grid->setItemDelegate(new GridCellDelegate(12, true, true, Data_Grid));
     Data_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Data_Grid->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = 1; c <= AnswerSheet::Columns; ++c)

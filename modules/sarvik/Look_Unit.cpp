@@ -21,10 +21,11 @@ QColor navyColor()
     return QColor(0, 0, 128);
 }
 
-GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, QObject* parent)
+GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, bool framesCurrent, QObject* parent)
     : QStyledItemDelegate(parent)
     , valuePointSize_(valuePointSize)
     , fixedColumn_(fixedColumn)
+    , framesCurrent_(framesCurrent)
 {
 }
 
@@ -43,7 +44,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect textArea = fixed ? cell.adjusted(0, 2, 0, 0) : cell;
     painter->drawText(textArea, Qt::AlignHCenter | Qt::AlignTop, index.data().toString());
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    if (!fixed && view && view->currentIndex() == index && view->hasFocus()) {
+    if (framesCurrent_ && !fixed && view && view->currentIndex() == index && view->hasFocus()) {
         painter->setPen(QPen(QColor(Qt::black), 1));
         painter->drawRect(cell.adjusted(0, 0, -1, -1));
     }

@@ -20,16 +20,17 @@ QColor navyColor();  // RGB (0, 0, 128)
 
 // Paints a grid as the paper sheets look: every cell filled with the grid colour, also when selected; the fixed
 // cells (row 0, and column 0 when the grid has a fixed column) bold navy, centred 2 pixels below the top; the value
-// cells bold black in the given size, centred at the top. The current cell of a grid that takes input is framed
-// like an open editor.
+// cells bold black in the given size, centred at the top. A grid typed into without an editor (framesCurrent) frames
+// its current cell as an open editor would.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    GridCellDelegate(int valuePointSize, bool fixedColumn, QObject* parent);
+    GridCellDelegate(int valuePointSize, bool fixedColumn, bool framesCurrent, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int valuePointSize_;
     bool fixedColumn_;
+    bool framesCurrent_;
 };
 
 // A string grid without headers or scroll bars, sized exactly to its cells. Cells of row 0 (and column 0 when

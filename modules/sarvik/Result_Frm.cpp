@@ -31,7 +31,7 @@ QTableWidget* scoreGrid(const char* name, int thirdColumnWidth, QWidget* parent)
     std::vector<int> widths(ScaleCount, 40);
     widths[2] = thirdColumnWidth;
     setUpGrid(grid, 2, widths, 21, false);
-    grid->setItemDelegate(new GridCellDelegate(10, false, grid));
+    grid->setItemDelegate(new GridCellDelegate(10, false, false, grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int j = 0; j < ScaleCount; ++j)
         grid->item(0, j)->setText(QLatin1String(ScaleLabels[j]));

@@ -22,6 +22,7 @@ bool mainWindowOpen()
 }
 
 // Runs one export call: an unforeseen error ends in the general error box, and a missing folder in its own box.
+// Objects that Qt deletes later (the editors of item views) go before the call returns and the library is unloaded.
 template <class F>
 void boundary(F&& call)
 {
@@ -34,6 +35,7 @@ void boundary(F&& call)
     } catch (...) {
         dovrel::reportUnforeseen(nullptr, nullptr);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -46,14 +48,14 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
     boundary([&] {
         TSarvik_Data data;
         data.SetExaminee(params);
-        try {
-            TMainSarvik_Form form(data);
-            form.ShowModal();
-        } catch (...) {
-            stored = data.ResultStored;
-            throw;
-        }
-        stored = data.ResultStored;
+        // A result stored before an error counts all the same.
+        struct Read {
+            bool& stored;
+            const TSarvik_Data& data;
+            ~Read() { stored = data.ResultStored; }
+        } read{stored, data};
+        TMainSarvik_Form form(data);
+        form.ShowModal();
     });
     return stored ? 1 : 0;
 }

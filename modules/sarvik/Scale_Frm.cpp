@@ -51,7 +51,7 @@ protected:
 class ScoreDelegate : public GridCellDelegate {
 public:
     explicit ScoreDelegate(QObject* parent)
-        : GridCellDelegate(10, false, parent)
+        : GridCellDelegate(10, false, false, parent)
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
