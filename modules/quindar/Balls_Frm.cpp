@@ -1,9 +1,216 @@
 #include "Balls_Frm.h"
 
+#include "Calc_Unit.h"
+#include "Data_Frm.h"
+#include "Ui_Unit.h"
+
+#include "Dialogs.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
 namespace quindar {
 
-void RunRawScoreEntry(TQuindar_Data&)
+namespace {
+
+const char* const kWrongValue = "Неверное значение поля. Повторите ввод!";
+
+// The value of a cell: empty, or a raw score in 0..26; nullopt for a number outside.
+std::optional<QString> checked(const QString& text)
 {
+    if (text.isEmpty())
+        return text;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > RawScoreMax)
+        return std::nullopt;
+    return QString::number(value);
+}
+
+// The cell editor: whole numbers only; a value outside 0..26 is refused when it is committed and the cell keeps
+// what it had. Enter commits and moves on to the next column.
+class RawScoreDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool refused = false; // the last commit was refused
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setAlignment(Qt::AlignCenter);
+        editor->setFrame(false);
+        editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,3}")), editor));
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        // The message box takes the focus from the editor, which commits again: that second commit is ignored.
+        if (showing_)
+            return;
+        const std::optional<QString> value = checked(static_cast<QLineEdit*>(editor)->text());
+        auto* self = const_cast<RawScoreDelegate*>(this);
+        self->refused = !value;
+        if (!value) {
+            self->showing_ = true;
+            dovrel::Dialogs::refusal(editor->window(), QString::fromUtf8(kWrongValue),
+                                     QStringLiteral("Ошибка ввода данных"));
+            self->showing_ = false;
+            return;
+        }
+        model->setData(index, *value);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto* editor = static_cast<QWidget*>(object);
+                emit commitData(editor);
+                if (!refused)
+                    emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    bool showing_ = false;
+};
+
+} // namespace
+
+// The one-row grid; it can commit an open editor on request (OK pressed while a cell is being edited).
+class RawScoreGrid : public QTableWidget {
+public:
+    explicit RawScoreGrid(QWidget* parent)
+        : QTableWidget(parent)
+        , delegate_(new RawScoreDelegate(this))
+    {
+        setItemDelegate(delegate_);
+    }
+
+    // Commits the value being edited; false when it was refused.
+    bool commitOpenEditor()
+    {
+        QWidget* editor = indexWidget(currentIndex());
+        if (!editor)
+            return true;
+        commitData(editor);
+        if (delegate_->refused)
+            return false;
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+
+private:
+    RawScoreDelegate* delegate_;
+};
+
+TBalls_Form::TBalls_Form(TQuindar_Data& data)
+    : data_(data)
+{
+    setObjectName(QStringLiteral("Balls_Form"));
+    setUpModuleWindow(this, QStringLiteral("Ввод сырых баллов"));
+
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    grid_ = new RawScoreGrid(panel);
+    Balls_DBGrid = grid_;
+    Balls_DBGrid->setObjectName(QStringLiteral("Balls_DBGrid"));
+    setUpOneRowGrid(Balls_DBGrid, ScaleCaptions());
+    Balls_DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Balls_DBGrid->setTabKeyNavigation(true);
+    // The editor is always shown: it opens on every cell that becomes current.
+    Balls_DBGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed |
+                                  QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+    for (int column = 0; column < ScaleCount; ++column) {
+        auto* cell = new QTableWidgetItem;
+        cell->setTextAlignment(Qt::AlignCenter);
+        Balls_DBGrid->setItem(0, column, cell);
+    }
+    Balls_DBGrid->setFixedWidth(620);
+    auto* inside = new QVBoxLayout(panel);
+    inside->addWidget(Balls_DBGrid);
+
+    Ok_But = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), this);
+    Ok_But->setDefault(true);
+    Cancel_But = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), this);
+    Cancel_But->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Ok_But);
+    buttons->addWidget(Cancel_But);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Ok_But, &QPushButton::clicked, this, &TBalls_Form::Ok_ButClick);
+    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TBalls_Form::loadRawScores()
+{
+    const auto row = data_.findUser(data_.ExamineeId);
+    if (!row || row->ballsData.isEmpty())
+        return;
+    // Corrupt raw scores are reported, and they can then be typed in again.
+    dovrel::guarded(this, [&] {
+        const RawScores scores = DecodeRawScores(row->ballsData);
+        for (int column = 0; column < ScaleCount; ++column)
+            Balls_DBGrid->item(0, column)->setText(QString::number(scores[column]));
+    });
+}
+
+void TBalls_Form::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Balls_DBGrid->setFocus();
+    Balls_DBGrid->setCurrentCell(0, 0);
+}
+
+void TBalls_Form::Ok_ButClick()
+{
+    if (!grid_->commitOpenEditor())
+        return;
+    RawScores scores{};
+    for (int column = 0; column < ScaleCount; ++column) {
+        const QString text = Balls_DBGrid->item(0, column)->text();
+        const std::optional<QString> value = checked(text);
+        if (text.isEmpty() || !value) {
+            dovrel::Dialogs::refusal(this, QString::fromUtf8(kWrongValue), QStringLiteral("Ошибка сохранения данных"));
+            Balls_DBGrid->setCurrentCell(0, column);
+            Balls_DBGrid->edit(Balls_DBGrid->currentIndex());
+            return;
+        }
+        scores[column] = value->toInt();
+    }
+    dovrel::guarded(this, [&] {
+        data_.storeRawScores(data_.ExamineeId, EncodeRawScores(scores));
+        data_.markResultStored();
+        accept();
+    });
+}
+
+void RunRawScoreEntry(TQuindar_Data& data)
+{
+    TBalls_Form window(data);
+    window.loadRawScores();
+    window.exec();
 }
 
 } // namespace quindar

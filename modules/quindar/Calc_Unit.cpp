@@ -134,7 +134,7 @@ int FindNormGroup(TQuindar_Data& data, const QString& sex, int age, QString& mes
 
 bool ComputeStens(TQuindar_Data& data, const RawScores& raw, int normGroup, Stens& stens, QString& message)
 {
-    const std::vector<Band> bands = data.normBands(normGroup);
+    const std::vector<Band>& bands = data.normBands(normGroup);
     for (int i = 1; i <= PrimaryCount; ++i) {
         if (!lookUpSten(bands, i, raw[i - 1], stens[i - 1])) {
             message = stenMessage(i);
@@ -157,7 +157,7 @@ SecondSums ComputeSecondOrder(const Stens& s)
 
 bool ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens& stens, QString& message)
 {
-    const std::vector<Band> bands = data.normSecondBands();
+    const std::vector<Band>& bands = data.normSecondBands();
     for (int j = 1; j <= SecondCount; ++j) {
         if (!lookUpSten(bands, j, sums[j - 1], stens[j - 1])) {
             message = stenMessage(j);

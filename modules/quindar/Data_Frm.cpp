@@ -132,15 +132,17 @@ std::vector<Question> TQuindar_Data::questions(int formIndex)
     return out;
 }
 
-std::vector<KeyRow> TQuindar_Data::keys()
+const std::vector<KeyRow>& TQuindar_Data::keys()
 {
+    if (keys_)
+        return *keys_;
     auto q = db_->prepare(
         QStringLiteral("SELECT ID_Question, Factor, Ball_two, Ball_one FROM content.Keys ORDER BY ID_Key"));
     std::vector<KeyRow> out;
     while (q.executeStep())
         out.push_back({q.getColumn(0).getInt(), q.getColumn(1).getInt(), q.getColumn(2).getInt(),
                        q.getColumn(3).getInt()});
-    return out;
+    return keys_.emplace(std::move(out));
 }
 
 std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
@@ -156,18 +158,23 @@ std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
     return out;
 }
 
-std::vector<Band> TQuindar_Data::normBands(int normGroup)
+const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 {
+    if (const auto found = normBands_.find(normGroup); found != normBands_.end())
+        return found->second;
     auto q = db_->prepare(
         QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.Norm WHERE ID_Age = ?"));
     q.bind(1, normGroup);
-    return readBands(q);
+    return normBands_.emplace(normGroup, readBands(q)).first->second;
 }
 
-std::vector<Band> TQuindar_Data::normSecondBands()
+const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
-    auto q = db_->prepare(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
-    return readBands(q);
+    if (!normSecondBands_) {
+        auto q = db_->prepare(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
+        normSecondBands_ = readBands(q);
+    }
+    return *normSecondBands_;
 }
 
 std::vector<TestedExaminee> TQuindar_Data::testedExaminees(int idDb)

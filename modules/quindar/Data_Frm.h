@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,10 +69,12 @@ public:
 
     // The content tables. Questions in item order, texts of form 0 (A) or 1 (B).
     std::vector<Question> questions(int formIndex);
-    std::vector<KeyRow> keys();
+    // Keys and norm bands are read once per call: content is read-only, and the all-examinees export scores
+    // thousands of examinees with them.
+    const std::vector<KeyRow>& keys();
     std::vector<int> normGroups(const QString& sex, int age);
-    std::vector<Band> normBands(int normGroup);
-    std::vector<Band> normSecondBands();
+    const std::vector<Band>& normBands(int normGroup);
+    const std::vector<Band>& normSecondBands();
 
     // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order, read through
     // a read-only connection of their own to DB/Dovrel.db.
@@ -79,6 +82,9 @@ public:
 
 private:
     std::unique_ptr<dovrel::Connection> db_;
+    std::optional<std::vector<KeyRow>> keys_;
+    std::map<int, std::vector<Band>> normBands_;
+    std::optional<std::vector<Band>> normSecondBands_;
 };
 
 } // namespace quindar

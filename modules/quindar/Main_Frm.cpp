@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quindar {
@@ -81,7 +80,8 @@ TMainQuindar_Form::TMainQuindar_Form(TQuindar_Data& data)
     Help_But->setObjectName(QStringLiteral("Help_But"));
     setHint(Help_But, "Помощь");
     Help_But->setFlat(true);
-    Help_But->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    Help_But->setIcon(QIcon(helpPicture(22)));
+    Help_But->setIconSize(QSize(22, 22));
     Help_But->setAutoDefault(false);
 
     auto* bottom = new QHBoxLayout;

@@ -143,9 +143,6 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     chart->setAnimationOptions(QChart::NoAnimation);
     Series1 = new QBarSeries;
     Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setLabelsVisible(true);
-    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    Series1->setLabelsPrecision(2);
     Series2 = new QLineSeries;
     Series2->setObjectName(QStringLiteral("Series2"));
     Series3 = new QLineSeries;
@@ -230,13 +227,18 @@ void TResult_Form::showScores()
 
     auto* bars = new QBarSet(QString());
     bars->setColor(QColor(0, 255, 255));
-    bars->setBorderColor(Qt::black);
+    bars->setPen(QPen(Qt::black, 1));
+    bars->setLabelColor(Qt::black);
+    bars->setLabelFont(boldFont(font()));
     for (int i = 0; i < PrimaryCount; ++i) {
         bars->append(scores_.stens[i]);
         Series3->append(i, 7.5);
         Series2->append(i, 3.5);
     }
     Series1->append(bars);
+    // The value marks above the bars; the chart makes them only for bars it already has.
+    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    Series1->setLabelsVisible(true);
 }
 
 void TResult_Form::Excel_ButClick()

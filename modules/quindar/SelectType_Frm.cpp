@@ -39,7 +39,7 @@ TSelectType_Form::TSelectType_Form()
     layout->addWidget(TypeQ);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(260);
+    TypeQ->setMinimumWidth(240);
 
     connect(Ok_But, &QPushButton::clicked, this, &QDialog::accept);
     connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);

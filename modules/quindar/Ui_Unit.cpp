@@ -104,6 +104,24 @@ QPixmap quindarLogo(int size)
     return pixmap;
 }
 
+QPixmap helpPicture(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 128));
+    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(size * 3 / 4);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QLatin1Char('?')));
+    return pixmap;
+}
+
 QPixmap spreadsheetPicture(int size)
 {
     QPixmap pixmap(size, size);

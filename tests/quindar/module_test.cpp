@@ -1,5 +1,6 @@
 // Quindar.so called as the shell calls it: ShowWind with an examinee record, the windows driven by objectName.
 #include "ModuleHost.h"
+#include "Data_Frm.h"
 #include "QuindarFixture.h"
 
 #include "Dialogs.h"
@@ -12,6 +13,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QLibrary>
 #include <QLineSeries>
 #include <QRadioButton>
@@ -330,6 +333,64 @@ TEST_F(QuindarModule, ACorruptAnswerStringIsReportedNotCrashed)
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("утверждения 3"))) << dialogs.last().text.toStdString();
+}
+
+TEST_F(QuindarModule, APaperSheetTypedByKeyboardGivesResultsFromItsAnswers)
+{
+    const QString typed = QStringLiteral("3213213213");
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Blank_But"); })
+        .on("Blank_Form", [&](QWidget* w) {
+            for (const QChar c : typed)
+                press(w, Qt::Key_0 + c.digitValue());
+            press(w, Qt::Key_Return);
+        })
+        .on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
+        .on("Result_Form", [&](QWidget* w) {
+            // Only the ten answers score: the key points of items 1..10, added up here from the content.
+            std::array<int, 18> expected{};
+            quindar::TQuindar_Data data;
+            for (const quindar::KeyRow& k : data.keys()) {
+                if (k.question < 1 || k.question > 10 || k.factor < 1)
+                    continue;
+                const int a = typed[k.question - 1].digitValue();
+                expected[k.factor - 1] += a == k.ballTwo ? 2 : (a == k.ballOne ? 1 : 0);
+            }
+            auto* balls = child<QTableWidget>(w, "Balls_Grid");
+            for (int i = 0; i < 18; ++i)
+                EXPECT_EQ(balls->item(0, i)->text(), QString::number(expected[i])) << i;
+            press(w, Qt::Key_Escape);
+        });
+    closeMain();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(storedRow(1)->blankData, typed + QString(177, QLatin1Char('0')));
+}
+
+TEST_F(QuindarModule, RawScoresSavedInTheCallShowTodaysDate)
+{
+    Examinee e;
+    e.testDate = "5 марта 2003";
+    noteResultsButton();
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Balls_But"); })
+        .on("Balls_Form", [](QWidget* w) {
+            auto* grid = child<QTableWidget>(w, "Balls_DBGrid");
+            for (int i = 0; i < 18; ++i) {
+                auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClicks(editor, QString::number(i + 5));
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            click(w, "Ok_But");
+        })
+        .on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
+        .on("Result_Form", [](QWidget* w) {
+            EXPECT_EQ(child<QLabel>(w, "Date_Label")->text(), QStringLiteral("9 апреля 2024"));
+            EXPECT_EQ(child<QTableWidget>(w, "Balls_Grid")->item(0, 17)->text(), QStringLiteral("22"));
+            click(w, "Close_But");
+        });
+    closeMain();
+    EXPECT_EQ(run(e), 1);
+    EXPECT_FALSE(resultsOffered());
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(QuindarModule, ANestedCallIsRefused)

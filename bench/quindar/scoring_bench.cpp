@@ -1,0 +1,36 @@
+// Scoring one examinee from an open module database: find the stored row, decode the answers, add the key points,
+// find the norm group, the 16 primary stens and the 4 second-order stens.
+#include "BenchFolder.h"
+#include "Calc_Unit.h"
+#include "Data_Frm.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace quindar;
+
+static void ScoreOneExaminee(benchmark::State& state)
+{
+    bench::BenchFolder folder;
+    TQuindar_Data data;
+    data.storeAnswers(1, bench::sampleAnswers(1), 0);
+    ExamineeScores scores;
+    QString message;
+    for (auto _ : state) {
+        const auto row = data.findUser(1);
+        if (!ScoreExaminee(data, *row, QStringLiteral("М"), 35, true, scores, message))
+            state.SkipWithError(message.toStdString().c_str());
+        benchmark::DoNotOptimize(scores);
+    }
+}
+BENCHMARK(ScoreOneExaminee)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
