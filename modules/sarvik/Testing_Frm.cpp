@@ -161,8 +161,9 @@ bool TTesting_Form::closeRequested()
     // Stored whatever the reply: a declined close has kept the answers so far all the same.
     if (finished_) {
         const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, answers);
-        data_.MarkResultStored();
-        if (result != ScoreResult::Counted)
+        if (result == ScoreResult::Counted)
+            data_.MarkResultStored();
+        else
             dovrel::Dialogs::box(nullptr, ScoreMessage(result));
     } else {
         data_.SaveAnswers(data_.ExamineeId, answers, false);
