@@ -130,9 +130,10 @@ protected:
         if (action == MoveNext || action == MovePrevious) {
             if (!current.isValid())
                 return model()->index(0, 1);
-            int cell = current.row() * 8 + std::max(current.column(), 1) - 1 + (action == MoveNext ? 1 : -1);
-            if (current.column() == 0 && action == MoveNext)
-                cell -= 1;
+            // The number cells in reading order: cell k is row k / 8, column k % 8 + 1. From a title the next cell
+            // is the row's first and the previous one the last of the row above.
+            int cell = current.row() * 8 + current.column() - 1;
+            cell += action == MoveNext ? 1 : (current.column() == 0 ? 0 : -1);
             if (cell < 0 || cell >= rows * 8)
                 return {};
             return model()->index(cell / 8, cell % 8 + 1);

@@ -286,7 +286,7 @@ QString GetInterpret(TColvane_Data& data, QChar code, int a, int b)
 
 QString FormatIndexValue(double value)
 {
-    // Half up, with a margin for ratios such as 1.125 that binary fractions hold a hair below the half.
+    // Half up, with a margin for values such as 2.675 that binary fractions hold a hair below the half.
     const double rounded = std::floor(value * 100.0 + 0.5 + 1e-9) / 100.0;
     return QLocale().toString(rounded, 'f', 2);
 }

@@ -124,6 +124,9 @@ std::vector<TestedExaminee> TColvane_Data::testedExaminees(int idDb)
     if (!QFileInfo(dbFolder()).isDir())
         throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
     Connection shell(QDir(dbFolder()).filePath(QStringLiteral("Dovrel.db")), Connection::Mode::ReadOnly);
+    if (!shell.columns(QStringLiteral("USER")).contains(QStringLiteral("COLVANE"), Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("В базе данных испытуемых нет столбца COLVANE: тест М.Люшера не указан в списке "
+                                     "модулей Dovrel_Mod.ini."));
     // The examinee's data by position (FIO, AGE, SEX, GROUP follow ID_USER and ID_DBUSER), the date by name.
     auto q = shell.prepare(QStringLiteral("SELECT *, COLVANE FROM \"USER\" WHERE ID_DBUSER = ? AND COLVANE IS NOT NULL "
                                           "ORDER BY ID_USER"));

@@ -124,23 +124,24 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>&
     return block;
 }
 
+void FillExamineesSheet(Worksheet& sheet, const CellBlock& block, const QString& dbName)
+{
+    const int n = int(block.size());
+    // The model row B8:H8 gives every data row its formats.
+    if (n > 1) {
+        Range model = sheet.range(8, 2, 8, 8);
+        model.select();
+        model.autoFill(sheet.range(8, 2, n + 7, 8));
+    }
+    sheet.range(QStringLiteral("B3"), QStringLiteral("B4")).setValues({{cell(dbName)}, {longDateTime(now())}});
+    if (n > 0)
+        sheet.range(8, 2, n + 7, 8).setValues(block);
+}
+
 QString ExportExaminees(const CellBlock& block, const QString& dbName)
 {
     return buildAndShow(QStringLiteral("Colvane_DB.json"), QStringLiteral("Тест Люшера - ") + dbName,
-                        [&](ToExcel& excel) {
-                            Worksheet& sheet = excel.worksheet();
-                            const int n = int(block.size());
-                            // The model row B8:H8 gives every data row its formats.
-                            if (n > 1) {
-                                Range model = sheet.range(8, 2, 8, 8);
-                                model.select();
-                                model.autoFill(sheet.range(8, 2, n + 7, 8));
-                            }
-                            sheet.range(QStringLiteral("B3"), QStringLiteral("B4"))
-                                .setValues({{cell(dbName)}, {longDateTime(now())}});
-                            if (n > 0)
-                                sheet.range(8, 2, n + 7, 8).setValues(block);
-                        });
+                        [&](ToExcel& excel) { FillExamineesSheet(excel.worksheet(), block, dbName); });
 }
 
 } // namespace dovrel::colvane

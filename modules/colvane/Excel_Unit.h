@@ -36,6 +36,8 @@ QString ExportResult(const ResultWorkbook& book);
 // examinee has no stored rows). progress(k) is called after the k-th examinee.
 CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>& examinees,
                          const std::function<void(int)>& progress = {});
+// Fills worksheet 1 of a workbook made from Templates/Colvane_DB.json.
+void FillExamineesSheet(Worksheet& sheet, const CellBlock& block, const QString& dbName);
 // Builds the all-examinees workbook of database dbName and shows it; returns the file written.
 QString ExportExaminees(const CellBlock& block, const QString& dbName);
 

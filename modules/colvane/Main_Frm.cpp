@@ -9,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 
 namespace dovrel::colvane {
 
@@ -89,7 +87,7 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     title->setObjectName(QStringLiteral("Title_Label"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setPointSize(15);
     title->setFont(titleFont);
     QPalette navy = title->palette();
     navy.setColor(QPalette::WindowText, kNavy);

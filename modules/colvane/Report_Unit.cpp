@@ -34,7 +34,7 @@ InputTable TestReport::inputTable() const
     return table;
 }
 
-TestReport MakeTestReport(const ColorRow& F, const ColorRow& S, const InterpretLookup& lookup)
+TestReport MakeTestReport(const ColorRow& F, const ColorRow& S)
 {
     TestReport r;
     r.first = F;
@@ -43,7 +43,6 @@ TestReport MakeTestReport(const ColorRow& F, const ColorRow& S, const InterpretL
     r.marks = CalcAnxiety(F, S);
     r.so = CalcSO(F, S);
     r.vk = CalcVK(F, S);
-    r.interpretation = BuildInterpretation(r.so, r.vk, r.signs, lookup);
     return r;
 }
 

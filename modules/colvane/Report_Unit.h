@@ -1,6 +1,6 @@
 #pragma once
 // One examinee's report, as the results window shows it and the one-examinee workbook writes it: the input table
-// (both rows, signs, marks), the two indices and the interpretation, assembled line by line.
+// (both rows, signs, marks), the two indices, and the interpretation assembled line by line.
 
 #include "Calc_Unit.h"
 
@@ -42,15 +42,14 @@ struct TestReport {
     SignRow marks;
     IndexValue so;
     IndexValue vk;
-    std::vector<InterpretLine> interpretation;
 
     InputTable inputTable() const;
 };
 
-// Scores two rows and assembles the interpretation.
-TestReport MakeTestReport(const ColorRow& F, const ColorRow& S, const InterpretLookup& lookup);
+// Scores two rows.
+TestReport MakeTestReport(const ColorRow& F, const ColorRow& S);
 
-// The interpretation lines of a scoring.
+// The interpretation lines of a scoring: the two level texts, then each function group's pairs and paragraphs.
 std::vector<InterpretLine> BuildInterpretation(const IndexValue& so, const IndexValue& vk, const SignRow& signs,
                                                const InterpretLookup& lookup);
 

@@ -179,8 +179,7 @@ void TResult_Form::FormCreate()
         return;
     const ColorRow F = ReadColorRow(stored->first);
     const ColorRow S = ReadColorRow(stored->second);
-    const TestReport report = MakeTestReport(
-        F, S, [this](QChar code, int a, int b) { return GetInterpret(data_, code, a, b); });
+    const TestReport report = MakeTestReport(F, S);
 
     const InputTable table = report.inputTable();
     for (int r = 0; r < 4; ++r) {
@@ -196,7 +195,11 @@ void TResult_Form::FormCreate()
         Result_MemoryData->item(r, 1)->setText(FormatIndexValue(indices[r].value));
         Result_MemoryData->item(r, 2)->setText(QString::number(indices[r].level));
     }
-    WriteInterpretation(*Zakl_RichEdit->document(), report.interpretation);
+    // Last, since it reads the content database: the tables stand even when that fails.
+    WriteInterpretation(*Zakl_RichEdit->document(),
+                        BuildInterpretation(report.so, report.vk, report.signs, [this](QChar code, int a, int b) {
+                            return GetInterpret(data_, code, a, b);
+                        }));
     Zakl_RichEdit->moveCursor(QTextCursor::Start);
 }
 

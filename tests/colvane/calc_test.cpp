@@ -257,7 +257,7 @@ TEST(ColvaneInterpretation, NormOrderListsEveryGroupWithItsPairs)
     const auto lookup = [](QChar code, int a, int b) {
         return QStringLiteral("текст %1%2%3").arg(code).arg(a).arg(b);
     };
-    const TestReport report = MakeTestReport(norm, norm, lookup);
+    const TestReport report = MakeTestReport(norm, norm);
     const auto& g = FunctionGroups();
     using L = InterpretLine;
     const std::vector<L> expected{
@@ -274,7 +274,7 @@ TEST(ColvaneInterpretation, NormOrderListsEveryGroupWithItsPairs)
         {L::PairLabel, QStringLiteral("+4-0")},  {L::Text, lookup('\\', 4, 0)},
         {L::PairLabel, QStringLiteral("+4-7")},  {L::Text, lookup('\\', 4, 7)},
     };
-    EXPECT_EQ(report.interpretation, expected);
+    EXPECT_EQ(BuildInterpretation(report.so, report.vk, report.signs, lookup), expected);
     EXPECT_EQ(g[4].heading, QStringLiteral("Актуальная проблема или поведение, вызванное стрессом:"));
 }
 

@@ -144,3 +144,16 @@ TEST(ColvaneData, TestedExamineesOfOneDatabaseInTheShellsOrder)
     EXPECT_TRUE(tested[1].group.isNull());
     EXPECT_TRUE(data.testedExaminees(99).empty());
 }
+
+TEST(ColvaneData, AShellDatabaseWithoutTheTestsColumnIsToldInRussian)
+{
+    ModuleFolder folder(ModuleFolder::NoContent);
+    dovrel::test::createShellDatabase({QStringLiteral("QUINDAR")});
+    TColvane_Data data;
+    try {
+        data.testedExaminees(1);
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("нет столбца COLVANE"))) << e.what();
+    }
+}

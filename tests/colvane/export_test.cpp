@@ -29,8 +29,7 @@ QString value(const QJsonObject& dump, const char* address)
 ResultWorkbook normWorkbook()
 {
     const ColorRow norm = row("34251607");
-    const TestReport report =
-        MakeTestReport(norm, norm, [](QChar c, int a, int b) { return QStringLiteral("Пара %1%2%3.").arg(c).arg(a).arg(b); });
+    const TestReport report = MakeTestReport(norm, norm);
     ResultWorkbook book;
     book.fio = QStringLiteral("Петрова Анна");
     book.group = QStringLiteral("Отдел кадров");
@@ -41,7 +40,9 @@ ResultWorkbook normWorkbook()
     book.results = {{{ResultTitle(0), QStringLiteral("0,00"), QStringLiteral("1")},
                      {ResultTitle(1), QStringLiteral("1,50"), QStringLiteral("5")}}};
     QTextDocument doc;
-    WriteInterpretation(doc, report.interpretation);
+    WriteInterpretation(doc, BuildInterpretation(report.so, report.vk, report.signs, [](QChar c, int a, int b) {
+                            return QStringLiteral("Пара %1%2%3.").arg(c).arg(a).arg(b);
+                        }));
     book.interpretationHtml = doc.toHtml();
     return book;
 }

@@ -417,6 +417,19 @@ TEST(ColvaneResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
     EXPECT_TRUE(child<QTextEdit>(form, "Zakl_RichEdit")->toPlainText().isEmpty());
 }
 
+TEST(ColvaneResultForm, WithoutTheContentDatabaseTheTablesStillStand)
+{
+    Session s(ModuleFolder::NoContent);
+    s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    ScriptedDialogs dialogs;
+    TResult_Form form(*s.data);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().unforeseen);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("content.db"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(child<QTableView>(form, "Result_DBGrid")->model()->rowCount(), 4);
+    EXPECT_EQ(cellText(child<QTableView>(form, "Zakl_DBGrid"), 1, 2), QStringLiteral("5"));
+}
+
 TEST(ColvaneResultForm, ADamagedStoredRowIsReportedAndTheWindowStillOpens)
 {
     Session s(ModuleFolder::NoContent);
