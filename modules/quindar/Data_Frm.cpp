@@ -195,6 +195,7 @@ std::vector<TestedExaminee> TQuindar_Data::testedExaminees(int idDb)
         const QString date = dovrel::columnText(q.getColumn(quindar));
         const QDate parsed = dovrel::fromIsoDate(date);
         e.testDate = parsed.isValid() ? dovrel::CellValue(parsed) : dovrel::CellValue(date);
+        e.fio = dovrel::columnText(q.getColumn(2));
         e.age = q.getColumn(3).getInt();
         e.sex = dovrel::columnText(q.getColumn(4));
         out.push_back(std::move(e));

@@ -32,6 +32,7 @@ struct TestedExaminee {
     int userId = 0;
     dovrel::CellRow particulars;   // the 3rd to 6th column of the examinee row: FIO, AGE, SEX, GROUP
     dovrel::CellValue testDate;    // the QUINDAR date
+    QString fio;
     QString sex;
     int age = 0;
 };

@@ -2,8 +2,11 @@
 // after, so everything made here is freed before the call returns, and no exception crosses back into the shell.
 
 #include "Data_Frm.h"
+#include "Excel_Unit.h"
 #include "Main_Frm.h"
+#include "Ui_Unit.h"
 
+#include "Clock.h"
 #include "Dialogs.h"
 #include "ManParams.h"
 #include "ProgramFolder.h"
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QProgressDialog>
 
 namespace {
 
@@ -70,6 +74,37 @@ bool showWindow(const ManParams& params)
     return data.ResultStored;
 }
 
+// Scores every tested examinee of the database (a progress window appears when that takes more than a moment) and
+// shows their primary stens in a workbook; a scoring failure or a cancel leaves no workbook.
+void ExportAllExaminees(TQuindar_Data& data, int idDb, const QString& dbName)
+{
+    QProgressDialog progress;
+    progress.setObjectName(QStringLiteral("Export_Progress"));
+    progress.setWindowTitle(QStringLiteral("Экспорт в Excel"));
+    progress.setLabelText(QStringLiteral("Расчет результатов тестируемых..."));
+    progress.setCancelButtonText(QStringLiteral("Отмена"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    dovrel::CellBlock rows;
+    QString message;
+    const bool scored = quindar::CollectDatabaseRows(data, idDb, rows, message, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (!scored) {
+        if (!message.isEmpty())
+            quindar::showScoringFailure(nullptr, message);
+        return;
+    }
+    quindar::ShowWorkbook(QStringLiteral("Quindar_DB.json"), QStringLiteral("Опросник Кеттелла - ") + dbName,
+                          [&](dovrel::ToExcel&, dovrel::Worksheet& sheet) {
+                              quindar::FillDatabaseSheet(sheet, dbName, dovrel::now(), rows);
+                          });
+}
+
 void exportAll(int idDb, const QString& dbName)
 {
     if (running)
@@ -82,8 +117,7 @@ void exportAll(int idDb, const QString& dbName)
         dovrel::Dialogs::error(nullptr, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
         return;
     }
-    (void)data.testedExaminees(idDb);
-    (void)dbName;
+    ExportAllExaminees(data, idDb, dbName);
 }
 
 } // namespace

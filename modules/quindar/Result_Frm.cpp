@@ -1,9 +1,11 @@
 #include "Result_Frm.h"
 
 #include "Data_Frm.h"
+#include "Excel_Unit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
+#include "Errors.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -241,8 +244,41 @@ void TResult_Form::showScores()
     Series1->setLabelsVisible(true);
 }
 
+QPixmap TResult_Form::chartPicture()
+{
+    // The chart at the size it has on its tab, also when that tab has not been opened yet (pages that were never
+    // shown are not laid out): every page is as large as the one shown.
+    const QSize size = Res_PageControl->currentWidget()->size();
+    if (Result_Chart->size() != size)
+        Result_Chart->resize(size);
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    Result_Chart->QWidget::render(&picture);
+    return picture;
+}
+
 void TResult_Form::Excel_ButClick()
 {
+    dovrel::guarded(this, [this] {
+        // The picture goes to a private folder that is removed on every path.
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            throw dovrel::Error(QStringLiteral("Не удалось создать временную папку для рисунка: %1")
+                                    .arg(folder.errorString()));
+        const QString picture = folder.filePath(QStringLiteral("TmpCtQuindar.png"));
+        if (!chartPicture().save(picture, "PNG"))
+            throw dovrel::Error(QStringLiteral("Не удалось сохранить рисунок графика в файл \"%1\".").arg(picture));
+
+        ExamineeSheet sheet{data_.ExamineeFio, data_.ExamineeGroup, data_.ExamineeSex, data_.ExamineeAge,
+                            data_.TestDate, std::nullopt};
+        if (hasScores_)
+            sheet.scores = scores_;
+        ShowWorkbook(QStringLiteral("Quindar.json"), QStringLiteral("Опросник Кеттелла - ") + data_.ExamineeFio,
+                     [&](dovrel::ToExcel& excel, dovrel::Worksheet& worksheet) {
+                         FillExamineeSheet(worksheet, sheet);
+                         excel.run(QStringLiteral("AddPict1"), picture);
+                     });
+    });
 }
 
 void RunResults(TQuindar_Data& data)

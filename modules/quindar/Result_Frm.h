@@ -26,6 +26,9 @@ public:
     // Fills the window; false (after the failure messages) when the norms cannot score the examinee.
     bool fillResults();
 
+    // The profile as the export shows it: the chart at its size on the tab, on white.
+    QPixmap chartPicture();
+
     // What the grids and the chart show; empty when the examinee has nothing stored.
     bool hasScores() const { return hasScores_; }
     const ExamineeScores& scores() const { return scores_; }
