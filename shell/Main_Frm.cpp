@@ -612,6 +612,7 @@ void TDovrel_Form::closeEvent(QCloseEvent* event)
 {
     savePlacement();
     event->accept();
+    emit closed();
 }
 
 // --- Commands ----------------------------------------------------------------------------------------------------

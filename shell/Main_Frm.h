@@ -115,6 +115,10 @@ public slots:
     // A click on a column title: the new sort order, then SortField.
     void DBGridEh1TitleBtnClick(int section, bool ctrl);
 
+signals:
+    // The user closed the window (Exit or the close box): the program ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

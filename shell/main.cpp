@@ -21,9 +21,13 @@ int main(int argc, char** argv)
     if (!CheckSingleInstance([&mainWindow] { return mainWindow; }))
         return 0;
 
+    // Only closing the main window ends the program: while a module runs, the main window is hidden and the
+    // module's window may be the last one on screen when it closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     ShellSession session = startShell([&mainWindow](TDovrel_Form* form) { mainWindow = form; });
     if (!session.form)
         return 0;
+    QObject::connect(session.form.get(), &TDovrel_Form::closed, &app, &QCoreApplication::quit);
     const int result = QApplication::exec();
     mainWindow = nullptr;
     return result;

@@ -459,14 +459,17 @@ TEST_F(MainWindow, PasteWaitsForTheFirstCopyAndAddsTheRowsToTheOpenDatabase)
     auto form = openMainWindow(*dm);
     EXPECT_FALSE(action(*form, "PasteTest")->isEnabled());
     form->grid()->selectAll();
-    action(*form, "CopyTest")->trigger();
+    // The shortcut reaches the command with the focus in the grid (the grid does not keep Ctrl+C for itself).
+    QApplication::setActiveWindow(form.get());
+    form->grid()->setFocus();
+    QTest::keyClick(form->grid(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(action(*form, "PasteTest")->isEnabled());
 
     const int other = dm->addDatabase(QStringLiteral("Архив"), {});
     ASSERT_EQ(dm->CurrentDbId, other);
     form->showList();
     EXPECT_TRUE(names(*dm).isEmpty());
-    action(*form, "PasteTest")->trigger();
+    QTest::keyClick(form->grid(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(names(*dm), (QStringList{"Андреев", "Борисов"}));
     EXPECT_TRUE(action(*form, "PasteTest")->isEnabled());
 }
