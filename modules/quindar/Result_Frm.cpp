@@ -142,6 +142,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false);
     chart->setAnimationOptions(QChart::NoAnimation);
     Series1 = new QBarSeries;
@@ -174,6 +175,9 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     Result_Chart = new QChartView(chart, Graph_Tab);
     Result_Chart->setObjectName(QStringLiteral("Result_Chart"));
     Result_Chart->setRenderHint(QPainter::Antialiasing);
+    // White all over, on the tab and in the exported picture.
+    Result_Chart->setFrameShape(QFrame::NoFrame);
+    Result_Chart->setBackgroundBrush(Qt::white);
     auto* graphLayout = new QVBoxLayout(Graph_Tab);
     graphLayout->setContentsMargins(0, 0, 0, 0);
     graphLayout->addWidget(Result_Chart);
