@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quindar {
@@ -107,6 +108,10 @@ void TMainQuindar_Form::exec()
 {
     QEventLoop loop;
     loop_ = &loop;
+    // Centred on the screen, as a dialog without an owner would be.
+    adjustSize();
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
     show();
     loop.exec(QEventLoop::DialogExec);
     loop_ = nullptr;

@@ -92,7 +92,9 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     Res_PageControl->addTab(Graph_Tab, QStringLiteral("График"));
 
     // "Таблицы": the examinee, then the scores.
-    const QFont plain = font();
+    // Set explicitly, or the captions would inherit the bold of their group box.
+    QFont plain = font();
+    plain.setBold(false);
     auto* info = new QGroupBox(QStringLiteral("Информация о тестируемом"), Table_Tab);
     info->setObjectName(QStringLiteral("Info_GroupBox"));
     info->setFont(boldFont(plain));

@@ -18,6 +18,7 @@
 #include <QLibrary>
 #include <QLineSeries>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -109,6 +110,20 @@ TEST_F(QuindarModule, RefusesAMissingSexAndAgesBelowSixteen)
         // A refused call touches no table.
         EXPECT_EQ(QFile::exists(folder.file("DB/Quindar/user.db")), c.opens) << c.age;
     }
+}
+
+TEST_F(QuindarModule, TheMainWindowOpensCentredAndEscClosesIt)
+{
+    script.on("MainQuindar_Form", [](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Опросник Кеттелла (16 PF)"));
+        EXPECT_TRUE(w->isWindow());
+        EXPECT_EQ(w->parentWidget(), nullptr); // a window of its own, with its own taskbar button
+        const QPoint centre = w->screen()->availableGeometry().center();
+        EXPECT_LE((w->geometry().center() - centre).manhattanLength(), 8);
+        EXPECT_FALSE(child<QWidget>(w, "Result_But")->isEnabled());
+        press(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(run(), 0);
 }
 
 TEST_F(QuindarModule, AMissingModuleFolderIsReported)
