@@ -8,7 +8,6 @@
 #include <vector>
 
 class QAbstractItemModel;
-class QEventLoop;
 class QGroupBox;
 class QIcon;
 class QTableView;
