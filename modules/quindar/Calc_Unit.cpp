@@ -27,6 +27,13 @@ bool lookUpSten(const std::vector<Band>& bands, int factor, int value, int& sten
     return true;
 }
 
+RawScores rawScoresOf(TQuindar_Data& data, const UserRow& row)
+{
+    if (!row.blankData.isEmpty())
+        return ComputeRawScores(DecodeAnswers(row.blankData), data.keys());
+    return DecodeRawScores(row.ballsData);
+}
+
 QString stenMessage(int index)
 {
     return QStringLiteral("Невозможно определить значение стена ") + QString::number(index);
@@ -167,17 +174,10 @@ bool ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens
     return true;
 }
 
-RawScores RawScoresOf(TQuindar_Data& data, const UserRow& row)
-{
-    if (!row.blankData.isEmpty())
-        return ComputeRawScores(DecodeAnswers(row.blankData), data.keys());
-    return DecodeRawScores(row.ballsData);
-}
-
 bool ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
                    ExamineeScores& scores, QString& message)
 {
-    scores.raw = RawScoresOf(data, row);
+    scores.raw = rawScoresOf(data, row);
     const int group = FindNormGroup(data, sex, age, message);
     if (group == 0 || !ComputeStens(data, scores.raw, group, scores.stens, message))
         return false;

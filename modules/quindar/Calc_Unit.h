@@ -89,9 +89,6 @@ struct UserRow {
     int typeForm = 0;    // 0 form A, 1 form B (0 when the row has no answers)
 };
 
-// Raw scores of a stored row: from the answers when there are any, else from the stored raw scores.
-RawScores RawScoresOf(TQuindar_Data& data, const UserRow& row);
-
 // Everything the results show for one examinee.
 struct ExamineeScores {
     RawScores raw{};
@@ -99,7 +96,8 @@ struct ExamineeScores {
     SecondStens second{};
 };
 
-// The whole chain for a stored row; false with the lookup's message when a lookup fails (the caller then adds
+// The whole chain for a stored row, its raw scores from the answers when there are any, else from the stored raw
+// scores; false with the lookup's message when a lookup fails (the caller then adds
 // CalcChainFailedText). With secondOrder false the chain ends after the primary stens.
 bool ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
                    ExamineeScores& scores, QString& message);

@@ -66,7 +66,6 @@ bool showWindow(const ManParams& params)
     data.ExamineeAge = params.Age;
     data.ExamineeTested = params.Tested;
     data.TestDate = text(params.TestDate);
-    data.ResultStored = false;
     {
         quindar::TMainQuindar_Form main(data);
         main.exec();

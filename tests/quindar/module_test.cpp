@@ -49,7 +49,10 @@ protected:
     void startTest(int form)
     {
         script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
-            .on("Instr_Form", [](QWidget* w) { press(w, Qt::Key_Return); })
+            .on("Instr_Form", [](QWidget* w) {
+                EXPECT_FALSE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
+                press(w, Qt::Key_Return);
+            })
             .on("SelectType_Form", [form](QWidget* w) {
                 EXPECT_TRUE(child<QRadioButton>(w, "TypeQ_A")->isChecked());
                 if (form == 1)
@@ -254,6 +257,21 @@ TEST_F(QuindarModule, CancellingTheFormChoiceRunsNoTest)
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(storedRow(1));
+}
+
+TEST_F(QuindarModule, AnUnreadableInstructionIsReportedAndTheTestGoesOn)
+{
+    QFile::remove(folder.file("Quindar_Instr.html"));
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
+        .on("Instr_Form", [&](QWidget* w) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_TRUE(dialogs.last().unforeseen);
+            EXPECT_TRUE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
+            press(w, Qt::Key_Escape);
+        })
+        .on("SelectType_Form", [](QWidget* w) { press(w, Qt::Key_Escape); });
+    closeMain();
+    EXPECT_EQ(run(), 0);
 }
 
 TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
