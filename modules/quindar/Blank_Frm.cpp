@@ -114,7 +114,7 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     Blank_Grid->horizontalHeader()->setMinimumSectionSize(10);
     Blank_Grid->horizontalHeader()->setDefaultSectionSize(33);
     Blank_Grid->verticalHeader()->setMinimumSectionSize(10);
-    Blank_Grid->verticalHeader()->setDefaultSectionSize(17);
+    Blank_Grid->verticalHeader()->setDefaultSectionSize(15);
     Blank_Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Blank_Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Blank_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -123,7 +123,7 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     Blank_Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Blank_Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Blank_Grid->setFixedSize(kColumns * 33 + 2 * Blank_Grid->frameWidth(),
-                             kRows * 17 + 2 * Blank_Grid->frameWidth());
+                             kRows * 15 + 2 * Blank_Grid->frameWidth());
 
     const QFont numberFont = boldFont(font());
     const QBrush face = palette().button();
