@@ -145,9 +145,21 @@ ScriptedDialogs::~ScriptedDialogs()
     Dialogs::install(dynamic_cast<RealDialogs*>(previous_) ? nullptr : previous_);
 }
 
+namespace {
+// A deep copy: a literal text of a module library would point into memory that is gone once the shell unloads it,
+// and tests read the recorded boxes after the call.
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+} // namespace
+
 BoxAnswer ScriptedDialogs::show(QWidget*, const Box& box)
 {
-    shown.push_back(box);
+    Box kept = box;
+    kept.title = ownCopy(box.title);
+    kept.text = ownCopy(box.text);
+    shown.push_back(kept);
     if (answers.empty())
         return box.defaultAnswer;
     const BoxAnswer a = answers.front();
@@ -157,7 +169,7 @@ BoxAnswer ScriptedDialogs::show(QWidget*, const Box& box)
 
 std::optional<QString> ScriptedDialogs::input(QWidget*, const InputBox& box)
 {
-    inputsShown.push_back(box);
+    inputsShown.push_back({ownCopy(box.title), ownCopy(box.label), ownCopy(box.initial)});
     if (inputs.empty())
         return std::nullopt;
     const bool typed = inputs.front().has_value();
