@@ -11,9 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,13 +25,6 @@ using namespace dovrel::colvane;
 namespace {
 
 constexpr int kExaminees = 10000;
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // A private program folder with the module folder, the template and a shell database of kExaminees examinees.
 class BenchFolder {
@@ -87,7 +81,7 @@ private:
 void AllExaminees(benchmark::State& state)
 {
     BenchFolder folder;
-    const double before = peakMiB();
+    const double before = dovrel::bench::peakMiB();
     for (auto _ : state) {
         TColvane_Data data;
         const CellBlock block = ExamineesBlock(data, data.testedExaminees(1));
@@ -100,17 +94,9 @@ void AllExaminees(benchmark::State& state)
     }
     state.counters["examinees"] = kExaminees;
     state.counters["peak_MiB_before"] = before;
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = dovrel::bench::peakMiB();
 }
 BENCHMARK(AllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

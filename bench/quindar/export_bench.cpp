@@ -13,9 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -24,13 +25,6 @@ using namespace quindar;
 namespace {
 
 constexpr int kExaminees = 10000;
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
-}
 
 // The shell database with one examinee database of kExaminees tested examinees, and their answers (every tenth
 // examinee has raw scores only), written once for all benchmarks.
@@ -102,7 +96,7 @@ BENCHMARK(ScoreAllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 static void ExportAllExaminees(benchmark::State& state)
 {
     const QString out = QDir(folder().path()).filePath(QStringLiteral("out.xlsx"));
-    state.counters["peak_MiB_before"] = peakMiB();
+    state.counters["peak_MiB_before"] = dovrel::bench::peakMiB();
     for (auto _ : state) {
         TQuindar_Data data;
         dovrel::CellBlock rows;
@@ -116,16 +110,8 @@ static void ExportAllExaminees(benchmark::State& state)
         excel.saveAs(out);
         excel.disconnect();
     }
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = dovrel::bench::peakMiB();
     state.counters["xlsx_KiB"] = QFileInfo(out).size() / 1024.0;
 }
 BENCHMARK(ExportAllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

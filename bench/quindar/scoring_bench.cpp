@@ -26,11 +26,3 @@ static void ScoreOneExaminee(benchmark::State& state)
 }
 BENCHMARK(ScoreOneExaminee)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,22 +8,16 @@
 
 #include <QCoreApplication>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 using namespace sarvik;
 
 namespace {
 
 constexpr int kExaminees = 10000;
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // The shell's tables as the shell creates them, with the examinees of database 1.
 void fillShellDatabase(const bench::BenchFolder& folder)
@@ -62,7 +56,7 @@ void AllExaminees(benchmark::State& state)
                 data.SaveTypedScores(i, raw);
             }
     }
-    const double before = peakMiB();
+    const double before = dovrel::bench::peakMiB();
     for (auto _ : state) {
         TSarvik_Data data;
         dovrel::ToExcel excel;
@@ -73,17 +67,9 @@ void AllExaminees(benchmark::State& state)
     }
     state.counters["examinees"] = kExaminees;
     state.counters["peak_MiB_before"] = before;
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = dovrel::bench::peakMiB();
 }
 BENCHMARK(AllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

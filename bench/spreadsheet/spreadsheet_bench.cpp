@@ -12,8 +12,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 
@@ -54,9 +55,7 @@ const std::vector<Examinee>& examinees()
 
 void reportPeak(benchmark::State& state)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = dovrel::bench::peakMiB();
 }
 
 void Layer(benchmark::State& state)
@@ -161,4 +160,3 @@ void Direct(benchmark::State& state)
 
 BENCHMARK(Layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
