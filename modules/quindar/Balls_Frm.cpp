@@ -146,21 +146,13 @@ TBalls_Form::TBalls_Form(TQuindar_Data& data)
     auto* inside = new QVBoxLayout(panel);
     inside->addWidget(Balls_DBGrid);
 
-    Ok_But = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), this);
-    Ok_But->setDefault(true);
-    Cancel_But = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), this);
-    Cancel_But->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_But);
-    buttons->addWidget(Cancel_But);
+    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Ok_But, &QPushButton::clicked, this, &TBalls_Form::Ok_ButClick);
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TBalls_Form::loadRawScores()

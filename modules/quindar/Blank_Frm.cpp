@@ -152,21 +152,13 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     inside->addLayout(formRow);
     inside->addWidget(Blank_Grid);
 
-    Ok_But = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), this);
-    Ok_But->setDefault(true);
-    Cancel_But = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), this);
-    Cancel_But->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_But);
-    buttons->addWidget(Cancel_But);
+    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Ok_But, &QPushButton::clicked, this, &TBlank_Form::Ok_ButClick);
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TBlank_Form::loadAnswers()

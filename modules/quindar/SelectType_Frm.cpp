@@ -26,15 +26,7 @@ TSelectType_Form::TSelectType_Form()
     items->addWidget(TypeQ_A);
     items->addWidget(TypeQ_B);
 
-    Ok_But = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), this);
-    Ok_But->setDefault(true);
-    Cancel_But = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), this);
-    Cancel_But->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_But);
-    buttons->addWidget(Cancel_But);
+    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TypeQ);
     layout->addLayout(buttons);
@@ -42,7 +34,6 @@ TSelectType_Form::TSelectType_Form()
     TypeQ->setMinimumWidth(240);
 
     connect(Ok_But, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TSelectType_Form::selectedIndex() const

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
@@ -50,6 +51,20 @@ QPushButton* boldButton(const QString& text, const QString& objectName, QWidget*
     button->setObjectName(objectName);
     button->setFont(boldFont(button->font()));
     return button;
+}
+
+QHBoxLayout* okCancelRow(QDialog* window, QPushButton*& ok, QPushButton*& cancel)
+{
+    ok = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), window);
+    ok->setDefault(true);
+    cancel = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), window);
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 void setUpOneRowGrid(QTableWidget* grid, const QStringList& captions)

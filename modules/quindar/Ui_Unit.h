@@ -1,4 +1,7 @@
 #pragma once
+
+class QDialog;
+class QHBoxLayout;
 // What the module's windows share: the window frame every module window gets, hiding the main window while a
 // sub-window runs, the grids of the result and entry windows, the scoring-failure messages and the pictures.
 
@@ -34,6 +37,8 @@ void setHint(QWidget* widget, const char* utf8);
 
 QFont boldFont(QFont font, int pointSizeDelta = 0);
 QPushButton* boldButton(const QString& text, const QString& objectName, QWidget* parent);
+// The bold "OK" (default) and "Отмена" buttons of an entry window, right-aligned in a row; Отмена rejects.
+QHBoxLayout* okCancelRow(QDialog* window, QPushButton*& ok, QPushButton*& cancel);
 
 // A one-row grid of integers with a bold navy title row: flat, rows 25 pixels high, columns sharing the width.
 void setUpOneRowGrid(QTableWidget* grid, const QStringList& captions);
