@@ -43,41 +43,6 @@ void styleHeader(QAbstractItemModel& model)
     }
 }
 
-QIcon helpIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kNavy);
-    p.drawEllipse(QRectF(2, 2, 28, 28));
-    QFont font = p.font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
-    return QIcon(pixmap);
-}
-
-QIcon sheetIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    const QRect sheet(3, 5, 26, 22);
-    p.fillRect(sheet, Qt::white);
-    p.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), 6), QColor(33, 115, 70));
-    p.setPen(QColor(33, 115, 70));
-    for (int x = sheet.left() + 9; x < sheet.right(); x += 9)
-        p.drawLine(x, sheet.top(), x, sheet.bottom());
-    for (int y = sheet.top() + 6; y < sheet.bottom(); y += 5)
-        p.drawLine(sheet.left(), y, sheet.right(), y);
-    p.drawRect(sheet);
-    return QIcon(pixmap);
-}
-
 void setUpModuleWindow(QWidget& window, const QString& caption)
 {
     window.setWindowTitle(caption);

@@ -34,10 +34,6 @@ QGroupBox* examineeBox(QWidget* parent, const std::vector<ExamineeField>& fields
 // Bold navy column titles.
 void styleHeader(QAbstractItemModel& model);
 
-// Glyphs drawn here, so that they look alike whatever the desktop's icon theme.
-QIcon helpIcon();  // a question mark in a navy disc
-QIcon sheetIcon(); // a small table
-
 // A module window: fixed size, close box only, its own taskbar button, and closing it never ends the host program
 // (the shell's own window is hidden while the module runs).
 void setUpModuleWindow(QWidget& window, const QString& caption);

@@ -5,6 +5,7 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "FormParts.h"
+#include "ModuleLook.h"
 #include "Result_Frm.h"
 
 #include <QCloseEvent>
@@ -113,7 +114,7 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     Help_But = new QToolButton(this);
     Help_But->setObjectName(QStringLiteral("Help_But"));
     Help_But->setAutoRaise(true);
-    Help_But->setIcon(helpIcon());
+    Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(24, 24));
     Help_But->setToolTip(ru("Помощь"));
     Help_But->setStatusTip(ru("Помощь"));

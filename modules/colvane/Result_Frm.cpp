@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Excel_Unit.h"
 #include "FormParts.h"
+#include "ModuleLook.h"
 #include "Report_Unit.h"
 
 #include <QGroupBox>
@@ -141,7 +142,7 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     QFont bold = Excel_But->font();
     bold.setBold(true);
     Excel_But->setFont(bold);
-    Excel_But->setIcon(sheetIcon());
+    Excel_But->setIcon(dovrel::spreadsheetIcon());
     Excel_But->setAutoDefault(false);
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
     Close_But->setObjectName(QStringLiteral("Close_But"));

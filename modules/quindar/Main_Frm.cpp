@@ -4,6 +4,7 @@
 #include "Blank_Frm.h"
 #include "Data_Frm.h"
 #include "Instr_Frm.h"
+#include "ModuleLook.h"
 #include "Result_Frm.h"
 #include "SelectType_Frm.h"
 #include "Test_Frm.h"
@@ -81,7 +82,7 @@ TMainQuindar_Form::TMainQuindar_Form(TQuindar_Data& data)
     Help_But->setObjectName(QStringLiteral("Help_But"));
     setHint(Help_But, "Помощь");
     Help_But->setFlat(true);
-    Help_But->setIcon(QIcon(helpPicture(22)));
+    Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(22, 22));
     Help_But->setAutoDefault(false);
 

@@ -2,6 +2,7 @@
 
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
+#include "ModuleLook.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -186,7 +187,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
 
     Excel_But = boldButton(QStringLiteral("Экспорт"), QStringLiteral("Excel_But"), this);
     Excel_But->setFlat(true);
-    Excel_But->setIcon(QIcon(spreadsheetPicture(20)));
+    Excel_But->setIcon(dovrel::spreadsheetIcon());
     Excel_But->setAutoDefault(false);
     setHint(Excel_But, "Экспорт результатов в электронную таблицу");
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);

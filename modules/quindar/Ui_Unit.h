@@ -48,9 +48,5 @@ void showScoringFailure(QWidget* parent, const QString& lookupMessage);
 
 // The module's logo: a small sten profile.
 QPixmap quindarLogo(int size);
-// The picture of the help button.
-QPixmap helpPicture(int size);
-// The picture of the spreadsheet export button.
-QPixmap spreadsheetPicture(int size);
 
 } // namespace quindar

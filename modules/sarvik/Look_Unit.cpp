@@ -135,37 +135,4 @@ QPixmap inventoryPicture(int size)
     return pixmap;
 }
 
-QIcon workbookIcon()
-{
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(20, 110, 60));
-    p.setBrush(Qt::white);
-    p.drawRect(2, 2, 15, 15);
-    p.fillRect(3, 3, 14, 4, QColor(30, 130, 75));
-    for (int x = 7; x < 17; x += 5)
-        p.drawLine(x, 7, x, 17);
-    for (int y = 11; y < 17; y += 4)
-        p.drawLine(2, y, 17, y);
-    return QIcon(pixmap);
-}
-
-QIcon helpIcon()
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 2));
-    p.setBrush(QColor(220, 232, 255));
-    p.drawEllipse(QRectF(3, 3, 42, 42));
-    QFont font;
-    font.setPixelSize(30);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(3, 3, 42, 42), Qt::AlignCenter, QStringLiteral("?"));
-    return QIcon(pixmap);
-}
-
 } // namespace sarvik

@@ -42,9 +42,5 @@ QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent);
 
 // The picture of the main window: a profile over a sheet.
 QPixmap inventoryPicture(int size);
-// The picture of the export button: a small worksheet.
-QIcon workbookIcon();
-// The picture of the help button: a question mark in a circle (the styles do not all have one).
-QIcon helpIcon();
 
 } // namespace sarvik

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Instr_Frm.h"
 #include "Look_Unit.h"
+#include "ModuleLook.h"
 #include "Result_Frm.h"
 #include "Scale_Frm.h"
 #include "Testing_Frm.h"
@@ -71,7 +72,7 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
     Help_But = new QToolButton(this);
     Help_But->setObjectName(QStringLiteral("Help_But"));
     Help_But->setAutoRaise(true);
-    Help_But->setIcon(helpIcon());
+    Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(24, 24));
     Help_But->setToolTip(QStringLiteral("Помощь"));
 

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Export_Unit.h"
 #include "Look_Unit.h"
+#include "ModuleLook.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -89,7 +90,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     Pages_PageControl->addTab(tables, QStringLiteral("Таблицы"));
     Pages_PageControl->addTab(graph, QStringLiteral("График"));
 
-    Excel_But = new QPushButton(workbookIcon(), QStringLiteral("Экспорт"), this);
+    Excel_But = new QPushButton(dovrel::spreadsheetIcon(), QStringLiteral("Экспорт"), this);
     Excel_But->setObjectName(QStringLiteral("Excel_But"));
     QFont bold = Excel_But->font();
     bold.setBold(true);
