@@ -11,11 +11,6 @@ namespace dovrel::colvane {
 
 namespace {
 
-QString text(const char* utf8)
-{
-    return utf8 ? QString::fromUtf8(utf8) : QString();
-}
-
 QVariant value(const SQLite::Column& column)
 {
     if (column.isNull())
@@ -58,18 +53,6 @@ void TColvane_Data::migrate()
                              "FirstRow VARCHAR(50), SecondRow VARCHAR(50))"));
     db_->setUserVersion(kSchemaVersion);
     transaction.commit();
-}
-
-void TColvane_Data::setExaminee(const ManParams& params)
-{
-    ExamineeId = params.IdUser;
-    ExamineeFio = text(params.Fio);
-    ExamineeSex = text(params.Sex);
-    ExamineeAge = params.Age;
-    ExamineeGroup = text(params.GroupName);
-    ExamineeTested = QLatin1Char(params.Tested);
-    TestDate = text(params.TestDate);
-    ResultStored = false;
 }
 
 std::optional<StoredRows> TColvane_Data::findRows(int userId)

@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "Errors.h"
 #include "ManParams.h"
+#include "ModuleExaminee.h"
 
 #include <QChar>
 #include <QDate>
@@ -38,7 +39,7 @@ struct TestedExaminee {
     QString testDate;              // the COLVANE column, ISO text
 };
 
-class TColvane_Data {
+class TColvane_Data : public dovrel::ModuleExaminee {
 public:
     // Opens the module database, creating or bringing the answer table up to date.
     // Throws FolderMissing when DB/Colvane is missing: the module then goes no further.
@@ -47,16 +48,7 @@ public:
     TColvane_Data(const TColvane_Data&) = delete;
     TColvane_Data& operator=(const TColvane_Data&) = delete;
 
-    // The examinee of the ShowWind call.
-    void setExaminee(const ManParams& params);
-    int ExamineeId = 0;
-    QString ExamineeFio;
-    QString ExamineeSex;
-    int ExamineeAge = 0;
-    QString ExamineeGroup;
-    QChar ExamineeTested = QLatin1Char('N');
-    QString TestDate;          // "5 марта 2003"; empty while the examinee has no date of this test
-    bool ResultStored = false; // a ranking was stored during this call: ShowWind's result
+    // The examinee of the ShowWind call is the ModuleExaminee part; ResultStored: a ranking was stored.
 
     // The examinee's stored rows; nothing when no row is stored.
     std::optional<StoredRows> findRows(int userId);

@@ -5,6 +5,7 @@
 
 #include "Calc_Unit.h"
 
+#include "ModuleExaminee.h"
 #include "ToExcel.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ struct TestedExaminee {
     int age = 0;
 };
 
-class TQuindar_Data {
+class TQuindar_Data : public dovrel::ModuleExaminee {
 public:
     // <program folder>/DB/Quindar: the module database lives here.
     static QString ModuleFolder();
@@ -49,15 +50,7 @@ public:
     TQuindar_Data(const TQuindar_Data&) = delete;
     TQuindar_Data& operator=(const TQuindar_Data&) = delete;
 
-    // The examinee of the current call.
-    int ExamineeId = 0;
-    QString ExamineeFio;
-    QString ExamineeSex;
-    QString ExamineeGroup;
-    int ExamineeAge = 0;
-    char ExamineeTested = 'N';
-    QString TestDate;          // "5 марта 2003"; today's date once a result was stored in this call
-    bool ResultStored = false;
+    // The examinee of the current call (TestDate becomes today's date once a result was stored in this call).
 
     // Marks that a result was stored in this call: the shell then stamps today's date.
     void markResultStored();

@@ -59,13 +59,7 @@ bool showWindow(const ManParams& params)
     if (!moduleFolderExists())
         return false;
     TQuindar_Data data;
-    data.ExamineeId = params.IdUser;
-    data.ExamineeFio = text(params.Fio);
-    data.ExamineeSex = text(params.Sex);
-    data.ExamineeGroup = text(params.GroupName);
-    data.ExamineeAge = params.Age;
-    data.ExamineeTested = params.Tested;
-    data.TestDate = text(params.TestDate);
+    data.setExaminee(params);
     {
         quindar::TMainQuindar_Form main(data);
         main.exec();

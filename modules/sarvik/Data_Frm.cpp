@@ -76,17 +76,6 @@ void TSarvik_Data::createAnswerTable()
     tx.commit();
 }
 
-void TSarvik_Data::SetExaminee(const ManParams& params)
-{
-    ExamineeId = params.IdUser;
-    ExamineeFio = QString::fromUtf8(params.Fio ? params.Fio : "");
-    ExamineeSex = QString::fromUtf8(params.Sex ? params.Sex : "");
-    ExamineeAge = params.Age;
-    ExamineeGroup = QString::fromUtf8(params.GroupName ? params.GroupName : "");
-    ExamineeTested = params.Tested == 'Y' ? QLatin1Char('Y') : QLatin1Char('N');
-    TestDate = params.TestDate ? QString::fromUtf8(params.TestDate) : QString();
-}
-
 void TSarvik_Data::MarkResultStored()
 {
     ResultStored = true;

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Errors.h"
 #include "ManParams.h"
+#include "ModuleExaminee.h"
 
 #include <QString>
 
@@ -66,7 +67,7 @@ public:
     using Error::Error;
 };
 
-class TSarvik_Data {
+class TSarvik_Data : public dovrel::ModuleExaminee {
 public:
     // Opens DB/Sarvik/user.db (creating the answer table on first use) with content.db attached read-only.
     // Throws FolderMissing when DB/Sarvik/ does not exist.
@@ -75,18 +76,8 @@ public:
     TSarvik_Data(const TSarvik_Data&) = delete;
     TSarvik_Data& operator=(const TSarvik_Data&) = delete;
 
-    // The current examinee: a copy of the shell's record, owned here.
-    int ExamineeId = 0;
-    QString ExamineeFio;
-    QString ExamineeSex;
-    int ExamineeAge = 0;
-    QString ExamineeGroup;
-    QChar ExamineeTested = QLatin1Char('N');
-    QString TestDate;
-    // Set whenever a complete result is stored during the call; never reset.
-    bool ResultStored = false;
-
-    void SetExaminee(const ManParams& params);
+    // The current examinee is the ModuleExaminee part; ResultStored is set whenever a complete result is stored
+    // during the call and never reset.
     // A complete result was stored: the call's result becomes 1, and the examinee counts as tested today
     // (the date the shell will stamp), so the results show the date of the results they show.
     void MarkResultStored();

@@ -47,7 +47,7 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
     bool stored = false;
     boundary([&] {
         TSarvik_Data data;
-        data.SetExaminee(params);
+        data.setExaminee(params);
         // A result stored before an error counts all the same.
         struct Read {
             bool& stored;

@@ -89,7 +89,7 @@ TEST(SarvikOneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
     test::Examinee e;
     e.id = 3;
     e.testDate = "5 марта 2003";
-    data.SetExaminee(e.params());
+    data.setExaminee(e.params());
     const Scores raw = {4, 7, 15, 10, 25, 21, 18, 28, 9, 14, 16, 20, 33};
     data.SaveTypedScores(3, raw);
     {
@@ -130,7 +130,7 @@ TEST(SarvikOneExamineeWorkbook, MissingTemplateIsReportedAndThePictureStillRemov
     ScriptedDialogs dialogs;
     TSarvik_Data data;
     test::Examinee e;
-    data.SetExaminee(e.params());
+    data.setExaminee(e.params());
     data.SaveTypedScores(e.id, Scores{});
     TResult_Form form(data);
     form.findChild<QPushButton*>(QStringLiteral("Excel_But"))->click();

@@ -30,7 +30,7 @@ struct Call {
         test::Examinee e;
         e.id = 21;
         e.sex = sex;
-        data->SetExaminee(e.params());
+        data->setExaminee(e.params());
     }
     test::ShippedFolder folder;
     ScriptedDialogs dialogs;
@@ -173,7 +173,7 @@ TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScr
     TSarvik_Data other;
     test::Examinee e;
     e.id = 22;
-    other.SetExaminee(e.params());
+    other.setExaminee(e.params());
     {
         TTesting_Form testing(other);
         testing.show();

@@ -40,7 +40,7 @@ struct Call {
         test::Examinee e;
         e.id = 12;
         e.sex = sex;
-        data->SetExaminee(e.params());
+        data->setExaminee(e.params());
     }
     test::ShippedFolder folder;
     ScriptedDialogs dialogs;
@@ -213,7 +213,7 @@ TEST(SarvikAdministration, StatementsInTheExamineesGrammaticalGender)
         TSarvik_Data data;
         test::Examinee e;
         e.sex = sex;
-        data.SetExaminee(e.params());
+        data.setExaminee(e.params());
         TTesting_Form form(data);
         press(&form, Qt::Key_1, differing);
         EXPECT_EQ(label(&form, "Statement_Label"), expected) << "sex \"" << sex << "\"";

@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 #include "ShellFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -149,8 +150,14 @@ TEST_F(DataModule, LastSortingIsCheckedEntryByEntry)
         {"LastSorting=\"ID_USER) --,SEX\"", {"SEX"}},
         {"LastSorting=\"\\\"GROUP\\\"\"", {"fio"}},
     };
+    int step = 0;
     for (const Case& c : cases) {
         folder.writeFile("Dovrel.ini", QByteArray("[General]\n") + c.line + "\n");
+        // QSettings keeps a file it has read while its size and time stay the same: give each case a time of its own.
+        QFile ini(folder.file("Dovrel.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+        ini.setFileTime(QDateTime::currentDateTime().addSecs(++step), QFileDevice::FileModificationTime);
+        ini.close();
         auto dm = openDataModule();
         EXPECT_EQ(dm->SortFields, c.expected) << c.line;
         EXPECT_NO_THROW(dm->ReopenUserQuery()) << c.line;
