@@ -1,22 +1,17 @@
 // The all-examinees workbook of an examinee database of 10,000 tested examinees: reading them from the shell
 // database, scoring each up to the primary stens, filling the sheet and writing the .xlsx file.
 // Peak memory is the process's maximum resident set size (getrusage), reported as counters.
-#include "BenchFolder.h"
+#include "BenchSupport.h"
 #include "Data_Frm.h"
-#include "Excel_Unit.h"
-
 #include "Database.h"
+#include "Excel_Unit.h"
 #include "ProgramFolder.h"
+#include "SampleAnswers.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include "BenchSupport.h"
-
 #include <benchmark/benchmark.h>
-
 
 #include <memory>
 
@@ -35,20 +30,8 @@ void makeExaminees()
                             dovrel::Connection::Mode::ReadWrite);
     dovrel::WriteTransaction userTx(user);
     auto answers = user.prepare(QStringLiteral("INSERT INTO \"User\" VALUES (?, ?, ?, ?)"));
-    dovrel::Connection shell(dovrel::dbFolder() + QStringLiteral("/Dovrel.db"), dovrel::Connection::Mode::Create);
-    shell.exec(QStringLiteral(
-        "CREATE TABLE \"USER\" (ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, "
-        "AGE INTEGER, SEX TEXT, \"GROUP\" TEXT, QUINDAR DATE, COLVANE DATE, SARVIK DATE)"));
-    dovrel::WriteTransaction tx(shell);
-    auto insert = shell.prepare(QStringLiteral(
-        "INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\", QUINDAR) VALUES (1, ?, ?, ?, ?, '2024-03-05')"));
+    dovrel::bench::fillShellDatabase(kExaminees, QStringLiteral("QUINDAR"));
     for (int i = 1; i <= kExaminees; ++i) {
-        insert.reset();
-        insert.bind(1, QStringLiteral("Тестируемый Номер %1").arg(i).toStdString());
-        insert.bind(2, 16 + i % 60);
-        insert.bind(3, i % 2 ? "М" : "Ж");
-        insert.bind(4, QStringLiteral("Группа %1").arg(i % 20).toStdString());
-        insert.exec();
         answers.reset();
         answers.bind(1, i);
         const bool rawOnly = i % 10 == 0;
@@ -57,18 +40,15 @@ void makeExaminees()
         answers.bind(4, i % 2);
         answers.exec();
     }
-    tx.commit();
     userTx.commit();
 }
 
 // The program folder of the benchmarks, made on first use.
-const bench::BenchFolder& folder()
+const dovrel::bench::BenchFolder& folder()
 {
-    static const std::unique_ptr<bench::BenchFolder> made = [] {
-        auto f = std::make_unique<bench::BenchFolder>();
-        QDir(f->path()).mkpath(QStringLiteral("Templates"));
-        QFile::copy(QStringLiteral(DOVREL_DIST_DIR "/Templates/Quindar_DB.json"),
-                    QDir(f->path()).filePath(QStringLiteral("Templates/Quindar_DB.json")));
+    static const std::unique_ptr<dovrel::bench::BenchFolder> made = [] {
+        auto f = std::make_unique<dovrel::bench::BenchFolder>(
+            QStringList{QStringLiteral("DB/Quindar/content.db"), QStringLiteral("Templates/Quindar_DB.json")});
         makeExaminees();
         return f;
     }();

@@ -1,10 +1,9 @@
 // Scoring one examinee from an open module database: find the stored row, decode the answers, add the key points,
 // find the norm group, the 16 primary stens and the 4 second-order stens.
-#include "BenchFolder.h"
+#include "BenchSupport.h"
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
-
-#include <QCoreApplication>
+#include "SampleAnswers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +11,7 @@ using namespace quindar;
 
 static void ScoreOneExaminee(benchmark::State& state)
 {
-    bench::BenchFolder folder;
+    dovrel::bench::BenchFolder folder({QStringLiteral("DB/Quindar/content.db")});
     TQuindar_Data data;
     data.storeAnswers(1, bench::sampleAnswers(1), 0);
     ExamineeScores scores;

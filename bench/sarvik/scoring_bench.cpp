@@ -1,11 +1,9 @@
 // Scoring one examinee of the full inventory (566 items): ScoreAnswers counts in memory and writes the 13 raw scores
 // in one transaction, then ConvertToTScores; beside it the count that posted one point at a time (an update of the
 // examinee's row, committed on its own, for every matching key), as the scoring was first described.
-#include "BenchFolder.h"
+#include "BenchSupport.h"
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +23,7 @@ QString answers(int n)
 
 void ScoreAndConvert(benchmark::State& state)
 {
-    bench::BenchFolder folder;
+    dovrel::bench::BenchFolder folder({QStringLiteral("DB/Sarvik/content.db")});
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
     data.SaveAnswers(kExaminee, answers(data.ItemCount()), true);
@@ -41,7 +39,7 @@ BENCHMARK(ScoreAndConvert)->Unit(benchmark::kMillisecond);
 // The first description: reset and post, then for every item and key column with a match: edit, add 1, post.
 void PointByPoint(benchmark::State& state)
 {
-    bench::BenchFolder folder;
+    dovrel::bench::BenchFolder folder({QStringLiteral("DB/Sarvik/content.db")});
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
     const QString given = answers(data.ItemCount());
