@@ -90,15 +90,7 @@ Examinee::Examinee(int id, const QString& fio, const QString& sex, int age, cons
 
 ManParams Examinee::params() const
 {
-    ManParams p{};
-    p.IdUser = id_;
-    p.Fio = fio_.constData();
-    p.Sex = sex_.constData();
-    p.Age = age_;
-    p.GroupName = group_.constData();
-    p.Tested = date_.isEmpty() ? 'N' : 'Y';
-    p.TestDate = date_.isEmpty() ? nullptr : date_.constData();
-    return p;
+    return dovrel::test::manParams(id_, fio_, sex_.constData(), age_, group_, date_);
 }
 
 ColorRow row(const char* digits)

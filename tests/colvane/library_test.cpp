@@ -28,12 +28,6 @@ using namespace dovrel::colvane::test;
 
 namespace {
 
-bool mapped(const QString& library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFileInfo(library).canonicalFilePath().toUtf8());
-}
-
 // One call of an export, as the shell makes it. Afterwards the library must be gone from the process, and nothing
 // it left behind (a deferred deletion, a timer) may run: that would call code that is no longer there.
 template <class Function, class... Args>
@@ -52,7 +46,7 @@ uint8_t callExport(const TempProgramFolder& folder, const char* name, Args... ar
     }
     const uint8_t result = function(args...);
     EXPECT_TRUE(library.unload());
-    EXPECT_FALSE(mapped(path)) << "the library stays loaded";
+    EXPECT_FALSE(dovrel::test::libraryMapped(path)) << "the library stays loaded";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return result;

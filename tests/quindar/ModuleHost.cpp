@@ -1,6 +1,7 @@
 #include "ModuleHost.h"
 
 #include "ProgramFolder.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,27 +17,11 @@ namespace {
 
 constexpr int kMaxWait = 5000; // zero-time timer rounds a step may wait for its window
 
-bool mapped(const QString& path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(path.toUtf8());
-}
-
 } // namespace
 
 ManParams Examinee::params() const
 {
-    ManParams p{};
-    p.IdUser = id;
-    p.Fio = fio.constData();
-    p.Sex = nullSex ? nullptr : sex.constData();
-    p.Age = age;
-    p.GroupName = group.constData();
-    p.Tested = testDate.isEmpty() ? 'N' : 'Y';
-    p.TestDate = testDate.isEmpty() ? nullptr : testDate.constData();
-    return p;
+    return dovrel::test::manParams(id, fio, nullSex ? nullptr : sex.constData(), age, group, testDate);
 }
 
 Module::Module()
@@ -84,7 +69,7 @@ void Module::unload()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(library_->unload()) << library_->errorString().toStdString();
     library_.reset();
-    EXPECT_FALSE(mapped(path_)) << "Quindar.so stayed loaded after the call";
+    EXPECT_FALSE(dovrel::test::libraryMapped(path_)) << "Quindar.so stayed loaded after the call";
 }
 
 ModalScript& ModalScript::on(const QString& windowName, Action action)

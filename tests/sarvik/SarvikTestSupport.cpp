@@ -57,15 +57,7 @@ QString writeManyItems(const QString& folder, int n)
 
 ManParams Examinee::params() const
 {
-    ManParams p{};
-    p.IdUser = id;
-    p.Fio = fio.constData();
-    p.Sex = sex.constData();
-    p.Age = age;
-    p.GroupName = group.constData();
-    p.Tested = testDate.isEmpty() ? 'N' : 'Y';
-    p.TestDate = testDate.isEmpty() ? nullptr : testDate.constData();
-    return p;
+    return dovrel::test::manParams(id, fio, sex.constData(), age, group, testDate);
 }
 
 } // namespace sarvik::test

@@ -22,14 +22,6 @@ using dovrel::ScriptedDialogs;
 
 namespace {
 
-bool mapped(const QString& path)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(path.toUtf8());
-}
-
 // The shell's side of one call: load, resolve, call, flush deferred deletes, unload.
 class Module {
 public:
@@ -54,7 +46,7 @@ public:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(library_.unload()) << library_.errorString().toStdString();
-        EXPECT_FALSE(mapped(path_)) << "the module stayed mapped after unloading";
+        EXPECT_FALSE(dovrel::test::libraryMapped(path_)) << "the module stayed mapped after unloading";
     }
 
 private:

@@ -80,14 +80,6 @@ protected:
         return out;
     }
 
-    static bool mapped(const QString& library)
-    {
-        QFile maps("/proc/self/maps");
-        if (!maps.open(QIODevice::ReadOnly))
-            return false;
-        return maps.readAll().contains(QFileInfo(library).canonicalFilePath().toUtf8());
-    }
-
     QDate probeDate(TDovrel_DataModule& dm, qint64 id)
     {
         auto q = dm.connection().prepare("SELECT PROBE FROM \"USER\" WHERE ID_USER = ?");
@@ -159,12 +151,12 @@ TEST_F(ModuleCalls, TheLibraryIsUnloadedAfterItsDeferredDeletesAndTheHooksSurrou
     dm->ReopenUserQuery();
     QStringList steps;
     ModuleRunner::Hooks hooks{[&] { steps << "hide"; }, [&] {
-                                  steps << (mapped(SHELL_PROBE) ? "show (loaded)" : "show (unloaded)");
+                                  steps << (dovrel::test::libraryMapped(SHELL_PROBE) ? "show (loaded)" : "show (unloaded)");
                               }};
     dm->ShowTestSoftware("PROBE", id, hooks);
     EXPECT_EQ(steps, QStringList({"hide", "show (loaded)"}));
     EXPECT_EQ(record()["deferred"], "deleted");
-    EXPECT_FALSE(mapped(SHELL_PROBE));
+    EXPECT_FALSE(dovrel::test::libraryMapped(SHELL_PROBE));
 }
 
 TEST_F(ModuleCalls, AModuleThatFailsStillGetsTheWindowBackAndIsUnloaded)
@@ -179,7 +171,7 @@ TEST_F(ModuleCalls, AModuleThatFailsStillGetsTheWindowBackAndIsUnloaded)
     EXPECT_THROW(dm->ShowTestSoftware("PROBE", id, {{}, [&] { ++shown; }}), std::runtime_error);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(record()["deferred"], "deleted");
-    EXPECT_FALSE(mapped(SHELL_PROBE));
+    EXPECT_FALSE(dovrel::test::libraryMapped(SHELL_PROBE));
     EXPECT_FALSE(probeDate(*dm, id).isValid());
 }
 
@@ -210,7 +202,7 @@ TEST_F(ModuleCalls, ALibraryWithOnlyShowWindRunsTestsButHasNoExport)
     EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::ResultStored);
     EXPECT_EQ(probeDate(*dm, id), QDate(2024, 6, 15));
     EXPECT_EQ(dm->ExpExcel("PROBE"), ModuleRunner::Outcome::NoFunction);
-    EXPECT_FALSE(mapped(SHELL_PROBE_SHOW_ONLY));
+    EXPECT_FALSE(dovrel::test::libraryMapped(SHELL_PROBE_SHOW_ONLY));
 }
 
 TEST_F(ModuleCalls, ExportGetsTheOpenDatabase)
@@ -221,7 +213,7 @@ TEST_F(ModuleCalls, ExportGetsTheOpenDatabase)
     auto r = record();
     EXPECT_EQ(r["ExportIdDb"], QString::number(dm->CurrentDbId));
     EXPECT_EQ(r["ExportDbName"], "Клиника «Север»");
-    EXPECT_FALSE(mapped(SHELL_PROBE));
+    EXPECT_FALSE(dovrel::test::libraryMapped(SHELL_PROBE));
 }
 
 TEST_F(ModuleCalls, ABareNameIsTakenInTheProgramFolder)

@@ -67,6 +67,29 @@ void TempProgramFolder::writeFile(const QString& relative, const QByteArray& con
     f.write(content);
 }
 
+ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
+                    const QByteArray& testDate)
+{
+    ManParams p{};
+    p.IdUser = id;
+    p.Fio = fio.constData();
+    p.Sex = sex;
+    p.Age = age;
+    p.GroupName = group.constData();
+    p.Tested = testDate.isEmpty() ? 'N' : 'Y';
+    p.TestDate = testDate.isEmpty() ? nullptr : testDate.constData();
+    return p;
+}
+
+bool libraryMapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return maps.readAll().contains((canonical.isEmpty() ? path : canonical).toUtf8());
+}
+
 QByteArray runPython(const QString& script, const QStringList& args)
 {
     QProcess p;

@@ -1,5 +1,6 @@
 #pragma once
 #include "Clock.h"
+#include "ManParams.h"
 #include "Dialogs.h"
 #include "ProgramFolder.h"
 
@@ -36,6 +37,14 @@ public:
     explicit FixedClock(const QDateTime& moment) { setClock(moment); }
     ~FixedClock() { setClock({}); }
 };
+
+// The record the shell hands to ShowWind, pointing into the caller's texts (which must outlive it). Tested is 'Y'
+// exactly when a test date is given; sex may be null to stand for a record without one.
+ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
+                    const QByteArray& testDate);
+
+// Whether a library file is mapped into this process (after unloading, a module must be gone).
+bool libraryMapped(const QString& path);
 
 // Runs a Python helper (with /usr/bin/python3, which has openpyxl) and returns its standard output; fails the test
 // when it exits non-zero.
