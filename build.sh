@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 what=${1:-run}
 build=${DOVREL_BUILD_DIR:-build}
 packages=(g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev zlib1g-dev
   libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 python3-openpyxl xvfb xauth)
 
