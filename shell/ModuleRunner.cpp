@@ -126,4 +126,23 @@ ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idD
     return {Outcome::Called, value};
 }
 
+ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const std::vector<int32_t>& ids,
+                                                 std::vector<uint8_t>& stored)
+{
+    stored.clear();
+    if (library.isEmpty())
+        return {};
+    LoadedModule module(resolveLibrary(library));
+    if (!module.loaded())
+        return {Outcome::NotLoaded, 0};
+    const auto storedResults = reinterpret_cast<StoredResultsFunction>(module.resolve("StoredResults"));
+    if (!storedResults)
+        return {Outcome::NoFunction, 0};
+    std::vector<uint8_t> answers(ids.size(), 0);
+    const uint8_t value = storedResults(ids.data(), static_cast<int32_t>(ids.size()), answers.data());
+    if (value == 1)
+        stored = std::move(answers);
+    return {Outcome::Called, value};
+}
+
 } // namespace dovrel
