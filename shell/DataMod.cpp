@@ -477,19 +477,27 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
 
 void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
 {
-    const QString column = columnNamed(userColumns(), moduleColumn);
-    if (column.isEmpty())
-        throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
-    // Begun as a write transaction: a lock is waited for by the retries, then reported as DbLocked.
-    WriteTransaction t(*db_);
-    auto q = db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
-    q.bind(1, utf8(isoDate(today())));
-    q.bind(2, static_cast<int64_t>(id));
-    q.exec();
-    t.commit();
+    // A lock that keeps this connection from reading as well as from writing is the same lock to the caller.
+    lockAware([&] {
+        const QString column = columnNamed(userColumns(), moduleColumn);
+        if (column.isEmpty())
+            throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
+        WriteTransaction t(*db_);
+        auto q = db_->prepare(
+            QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+        q.bind(1, utf8(isoDate(today())));
+        q.bind(2, static_cast<int64_t>(id));
+        q.exec();
+        t.commit();
+    });
 }
 
 int TDovrel_DataModule::StampStoredResults()
+{
+    return lockAware([&] { return stampStoredResults(); });
+}
+
+int TDovrel_DataModule::stampStoredResults()
 {
     // Which examinees get which date; asked before anything is written, so the write is one short transaction.
     struct Stamp {

@@ -389,6 +389,7 @@ public:
 private:
     void migrate();
     void readSettings();
+    int stampStoredResults();
     void writeRegistryPath();
     void ensureClipboard();
 

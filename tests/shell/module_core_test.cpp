@@ -239,8 +239,9 @@ TEST_F(ModuleCalls, ABareNameIsTakenInTheProgramFolder)
     EXPECT_EQ(record()["IdUser"], QString::number(id));
 }
 
-// Another program locks the shell database while the module stores its result: the result stays with the module,
-// and its date is tried again for as long as the user asks, then left for the next start.
+// Another program locks the shell database while the module stores its result (a lock that lets others read, or
+// one that does not): the result stays with the module, and its date is tried again for as long as the user asks,
+// then left for the next start.
 TEST_F(ModuleCalls, ALockedShellDatabaseLeavesTheDateToARetryOrToTheNextStart)
 {
     listProbe(SHELL_PROBE);
@@ -248,19 +249,27 @@ TEST_F(ModuleCalls, ALockedShellDatabaseLeavesTheDateToARetryOrToTheNextStart)
     const qint64 id = add(*dm, "Иванов");
     dm->ReopenUserQuery();
     qApp->setProperty("dovrel.probe.result", 1);
-    auto lock = std::make_unique<HeldLock>(folder.file("DB/Dovrel.db"));
-
+    std::unique_ptr<HeldLock> lock;
+    // The other program takes its lock while the module runs.
+    const auto lockDuringTheCall = [&](HeldLock::Kind kind) {
+        return ModuleRunner::Hooks{[&, kind] { lock = std::make_unique<HeldLock>(folder.file("DB/Dovrel.db"), kind); },
+                                   {}};
+    };
     int asked = 0;
-    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, {}, [&] {
-                  ++asked;
-                  return false; // the user gives up
-              }),
-              TDovrel_DataModule::TestOutcome::DateNotStamped);
-    EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(probeDate(*dm, id).isValid());
+    for (const auto kind : {HeldLock::Kind::Write, HeldLock::Kind::Exclusive}) {
+        asked = 0;
+        EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(kind), [&] {
+                      ++asked;
+                      return false; // the user gives up
+                  }),
+                  TDovrel_DataModule::TestOutcome::DateNotStamped);
+        EXPECT_EQ(asked, 1);
+        lock.reset();
+        EXPECT_FALSE(probeDate(*dm, id).isValid());
+    }
 
     asked = 0;
-    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, {},
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(HeldLock::Kind::Exclusive),
                                    [&] {
                                        ++asked;
                                        lock.reset(); // the other program is done
@@ -335,9 +344,10 @@ TEST_F(ModuleCalls, ALockedShellDatabaseAtStartWritesNoDateUntilTheLockIsGone)
     auto dm = openWithDatabase();
     const qint64 id = add(*dm, "Иванов");
     qApp->setProperty("dovrel.probe.stored", QByteArray::number(id));
-    {
-        HeldLock lock(folder.file("DB/Dovrel.db"));
+    for (const auto kind : {HeldLock::Kind::Write, HeldLock::Kind::Exclusive}) {
+        HeldLock lock(folder.file("DB/Dovrel.db"), kind);
         EXPECT_THROW(dm->StampStoredResults(), DbLocked);
+        lock.release();
         EXPECT_FALSE(probeDate(*dm, id).isValid());
     }
     EXPECT_EQ(dm->StampStoredResults(), 1);
