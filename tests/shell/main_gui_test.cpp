@@ -3,8 +3,8 @@
 
 #include "DB_Frm.h"
 #include "Main_Frm.h"
-#include "Startup.h"
 #include "Sour_Frm.h"
+#include "Startup.h"
 #include "User_Frm.h"
 
 #include <QAction>
