@@ -64,6 +64,8 @@ Connection::Connection(const QString& path, Mode mode)
     try {
         db_ = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLite::OPEN_URI);
     } catch (const std::exception& e) {
+        if (isLockError(e))
+            throw DbLocked();
         throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
     }
     prepareConnection();
@@ -99,7 +101,7 @@ SQLite::Statement Connection::prepare(const QString& sql)
 
 void Connection::exec(const QString& sql)
 {
-    db_->exec(sql.toStdString());
+    lockAware([&] { db_->exec(sql.toStdString()); });
 }
 
 void Connection::attachReadOnly(const QString& path, const QString& schema)
@@ -112,6 +114,8 @@ void Connection::attachReadOnly(const QString& path, const QString& schema)
     try {
         attach.exec();
     } catch (const std::exception& e) {
+        if (isLockError(e))
+            throw DbLocked();
         throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
@@ -166,6 +170,15 @@ void WriteTransaction::commit()
 {
     connection_.exec(QStringLiteral("COMMIT"));
     done_ = true;
+}
+
+bool isLockError(const std::exception& error)
+{
+    if (dynamic_cast<const DbLocked*>(&error))
+        return true;
+    const auto* engine = dynamic_cast<const SQLite::Exception*>(&error);
+    // Extended codes (SQLITE_BUSY_SNAPSHOT, ...) carry the primary code in their low byte.
+    return engine && (engine->getErrorCode() & 0xff) == SQLITE_BUSY;
 }
 
 bool isIdentifier(const QString& name)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <memory>
@@ -17,6 +18,8 @@ namespace dovrel {
 //   clause "COLLATE NOCASE" sorts names as a Russian reader expects. Use it in queries only, never in a column or
 //   index definition, or other tools would see such an index as corrupt.
 // SQLiteCpp's exceptions (SQLite::Exception) pass through as they are: they are unforeseen errors of the engine.
+// exec() and the write transactions, where a write waits for its lock, report a lock that outlasted the retries as
+// DbLocked; a statement stepped by its caller throws SQLite::Exception (isLockError tells such a lock).
 class Connection {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
@@ -69,6 +72,23 @@ private:
     Connection& connection_;
     bool done_ = false;
 };
+
+// Whether a failure is a lock another program held past the retries: DbLocked, or the engine's "database is
+// locked" (SQLITE_BUSY).
+bool isLockError(const std::exception& error);
+
+// Runs a database step; a lock that outlasted the retries comes out of it as DbLocked, anything else as it was.
+template <class F>
+decltype(auto) lockAware(F&& step)
+{
+    try {
+        return step();
+    } catch (const SQLite::Exception& e) {
+        if (isLockError(e))
+            throw DbLocked();
+        throw;
+    }
+}
 
 // Identifiers that come from configuration (module sections, sort entries) go into statements only after this
 // check: Latin letters, digits and underscores, not beginning with a digit.

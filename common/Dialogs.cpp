@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Database.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -97,8 +99,11 @@ std::optional<QString> Dialogs::askText(QWidget* parent, const QString& title, c
 
 void reportUnforeseen(QWidget* parent, const std::exception* error)
 {
-    Dialogs::unforeseenError(parent, error ? QString::fromUtf8(error->what())
-                                           : QStringLiteral("Непредвиденная ошибка."));
+    QString text = QStringLiteral("Непредвиденная ошибка.");
+    // The engine words a lock in English; wherever it comes from, the user reads the same Russian text.
+    if (error)
+        text = isLockError(*error) ? DbLocked().message() : QString::fromUtf8(error->what());
+    Dialogs::unforeseenError(parent, text);
 }
 
 BoxAnswer RealDialogs::show(QWidget* parent, const Box& box)

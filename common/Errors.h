@@ -22,6 +22,16 @@ public:
     using Error::Error;
 };
 
+// Another program held the database locked for longer than the retries wait (15 times, 100 ms apart). The text
+// is the one the user sees: nothing is lost, and the same command can be tried again once the other program is done.
+class DbLocked : public DbError {
+public:
+    DbLocked()
+        : DbError(QStringLiteral("База данных занята другой программой. Подождите немного и повторите попытку."))
+    {
+    }
+};
+
 // Writing or showing a workbook failed.
 class SpreadsheetError : public Error {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // The contract between the shell and a test module. The shell loads the module library for one call of one of its
-// two exports and unloads it right after. Both exports are plain C functions under their undecorated names, with
-// the system's standard calling convention.
+// exports and unloads it right after. The exports are plain C functions under their undecorated names, with the
+// system's standard calling convention: ShowWind and ExportToExcel, which every module has, and StoredResults,
+// which a module may leave out.
 
 #include <cstdint>
 
@@ -34,9 +35,20 @@ using ShowWindFunction = uint8_t(DOVREL_CALL*)(ManParams params);
 // Writes the results of the examinees of database IdDb (named DbName) to a spreadsheet; the shell ignores the result.
 using ExportToExcelFunction = uint8_t(DOVREL_CALL*)(int32_t IdDb, const char* DbName);
 
+// Optional. Tells for many examinees at once whether the module holds a stored result for each: the result a call
+// of ShowWind returning 1 stands for. For i from 0 to Count - 1, Stored[i] becomes 1 when the examinee with ID_USER
+// Ids[i] has one, else 0. Returns 1 when it answered, 0 when it could not tell (its folder or database unreadable);
+// Stored is then left as it was. It shows no window and no message, makes and changes nothing, and takes the time of
+// one reading of the module's answer table, however many examinees are asked about.
+// At start the shell asks each module that has it about the examinees without a date of that module, and gives
+// today's date to those with a result: a date that could not be written after ShowWind (the shell database locked,
+// the program ended) is put right there. A module without it is left out of that repair and works as before.
+using StoredResultsFunction = uint8_t(DOVREL_CALL*)(const int32_t* Ids, int32_t Count, uint8_t* Stored);
+
 #if defined(DOVREL_MODULE_BUILD)
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params);
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName);
+DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored);
 #endif
 }
 

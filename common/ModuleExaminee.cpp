@@ -1,5 +1,9 @@
 #include "ModuleExaminee.h"
 
+#include "Database.h"
+
+#include <QFileInfo>
+
 namespace dovrel {
 
 namespace {
@@ -18,6 +22,36 @@ void ModuleExaminee::setExaminee(const ManParams& params)
     ExamineeGroup = text(params.GroupName);
     ExamineeTested = params.Tested == 'Y' ? QLatin1Char('Y') : QLatin1Char('N');
     TestDate = text(params.TestDate);
+}
+
+QSet<int> examineesWithResult(const QString& path, const QString& table, const QString& select)
+{
+    QSet<int> out;
+    // Asking must not make the database: a module never called yet has no file.
+    if (!QFileInfo::exists(path))
+        return out;
+    Connection db(path, Connection::Mode::ReadOnly);
+    if (!db.tableExists(table))
+        return out;
+    auto q = db.prepare(select);
+    while (q.executeStep())
+        out.insert(q.getColumn(0).getInt());
+    return out;
+}
+
+uint8_t answerStoredResults(const int32_t* ids, int32_t count, uint8_t* stored,
+                            const std::function<QSet<int>()>& withResult)
+{
+    if (count < 0 || (count > 0 && (!ids || !stored)))
+        return 0;
+    try {
+        const QSet<int> found = withResult();
+        for (int32_t i = 0; i < count; ++i)
+            stored[i] = found.contains(ids[i]) ? 1 : 0;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 } // namespace dovrel

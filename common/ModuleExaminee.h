@@ -2,7 +2,10 @@
 #include "ManParams.h"
 
 #include <QChar>
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace dovrel {
 
@@ -20,5 +23,14 @@ struct ModuleExaminee {
 
     void setExaminee(const ManParams& params);
 };
+
+// The examinees whose row in a module's answer database holds a result: `select` yields their ID_USER, read
+// through a read-only connection to `path`. A database or `table` the module has not made yet holds none.
+QSet<int> examineesWithResult(const QString& path, const QString& table, const QString& select);
+
+// The module's side of StoredResults (ManParams.h): Stored[i] tells whether Ids[i] is among `withResult()`, which is
+// read once. A failure gives 0 with nothing written, and no exception crosses into the shell.
+uint8_t answerStoredResults(const int32_t* ids, int32_t count, uint8_t* stored,
+                            const std::function<QSet<int>()>& withResult);
 
 } // namespace dovrel

@@ -429,7 +429,8 @@ void TDovrel_DataModule::deleteGroup(int id)
 // --- Running modules -------------------------------------------------------------------------------------------
 
 TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QString& moduleName, qint64 id,
-                                                                     const ModuleRunner::Hooks& hooks)
+                                                                     const ModuleRunner::Hooks& hooks,
+                                                                     const std::function<bool()>& retryStamp)
 {
     const ModuleInfo* m = module(moduleName);
     const int row = userQuery_->rowOfId(id);
@@ -451,7 +452,16 @@ TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QStri
         return TestOutcome::NotRun;
     if (result.value != 1)
         return TestOutcome::NoResult;
-    stampTestDate(column, id);
+    for (;;) {
+        try {
+            stampTestDate(column, id);
+            break;
+        } catch (const DbLocked&) {
+            // The result is in the module's database already; only the date waits for the lock to go.
+            if (!retryStamp || !retryStamp())
+                return TestOutcome::DateNotStamped;
+        }
+    }
     ReopenUserQuery();
     return TestOutcome::ResultStored;
 }
@@ -467,13 +477,76 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
 
 void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
 {
-    const QString column = columnNamed(userColumns(), moduleColumn);
-    if (column.isEmpty())
-        throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
-    auto q = db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
-    q.bind(1, utf8(isoDate(today())));
-    q.bind(2, static_cast<int64_t>(id));
-    q.exec();
+    // A lock that keeps this connection from reading as well as from writing is the same lock to the caller.
+    lockAware([&] {
+        const QString column = columnNamed(userColumns(), moduleColumn);
+        if (column.isEmpty())
+            throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
+        WriteTransaction t(*db_);
+        auto q = db_->prepare(
+            QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+        q.bind(1, utf8(isoDate(today())));
+        q.bind(2, static_cast<int64_t>(id));
+        q.exec();
+        t.commit();
+    });
+}
+
+int TDovrel_DataModule::StampStoredResults()
+{
+    return lockAware([&] { return stampStoredResults(); });
+}
+
+int TDovrel_DataModule::stampStoredResults()
+{
+    // Which examinees get which date; asked before anything is written, so the write is one short transaction.
+    struct Stamp {
+        QString column;
+        std::vector<int32_t> ids;
+    };
+    std::vector<Stamp> stamps;
+    const QStringList columns = userColumns();
+    for (const ModuleInfo& m : modules_) {
+        const QString column = columnNamed(columns, m.name);
+        if (column.isEmpty())
+            continue;
+        std::vector<int32_t> undated;
+        {
+            auto q = db_->prepare(QStringLiteral("SELECT ID_USER FROM \"USER\" WHERE %1 IS NULL ORDER BY ID_USER")
+                                      .arg(quoteIdentifier(column)));
+            while (q.executeStep())
+                undated.push_back(q.getColumn(0).getInt());
+        }
+        if (undated.empty())
+            continue;
+        std::vector<uint8_t> stored;
+        ModuleRunner::storedResults(m.library, undated, stored);
+        Stamp stamp{column, {}};
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (stored[i] == 1)
+                stamp.ids.push_back(undated[i]);
+        if (!stamp.ids.empty())
+            stamps.push_back(std::move(stamp));
+    }
+    if (stamps.empty())
+        return 0;
+
+    int stamped = 0;
+    const std::string date = utf8(isoDate(today()));
+    WriteTransaction t(*db_);
+    for (const Stamp& s : stamps) {
+        // A date already there is never replaced.
+        auto q = db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ? AND %1 IS NULL")
+                                  .arg(quoteIdentifier(s.column)));
+        for (int32_t id : s.ids) {
+            q.bind(1, date);
+            q.bind(2, id);
+            stamped += q.exec();
+            q.reset();
+        }
+    }
+    t.commit();
+    return stamped;
 }
 
 // --- Transfer --------------------------------------------------------------------------------------------------

@@ -229,6 +229,9 @@ public:
     static Result showWind(const QString& library, const ManParams& params, const Hooks& hooks = {});
     // ExportToExcel(idDb, dbName as UTF-8).
     static Result exportToExcel(const QString& library, int idDb, const QString& dbName);
+    // StoredResults(ids): `stored` gets one answer per id (1: the examinee holds a result in the module) when the
+    // result is Called with value 1, and is emptied otherwise. NoFunction for a module without the export.
+    static Result storedResults(const QString& library, const std::vector<int32_t>& ids, std::vector<uint8_t>& stored);
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -338,16 +341,29 @@ public:
     void deleteGroup(int id);
 
     // --- Running modules
-    enum class TestOutcome { NotRun, NoResult, ResultStored };
+    enum class TestOutcome { NotRun, NoResult, ResultStored, DateNotStamped };
     // ShowTestSoftware for the examinee `id` and the module section `moduleName`: ManParams from the list row,
     // the library called through ModuleRunner with the hooks; on 1 today's date is stamped into the module's
     // column and the list reloaded (the window then makes the first row current). NotRun when the module, the
     // library or ShowWind is missing (nothing shown).
-    TestOutcome ShowTestSoftware(const QString& moduleName, qint64 id, const ModuleRunner::Hooks& hooks = {});
+    // While another program keeps the shell database locked, the stamp fails after the lock retries and
+    // `retryStamp` is asked whether to try again (no function: no second try). Once it says no: DateNotStamped,
+    // the module's result is stored and the date is not, the list stays as it was; StampStoredResults writes the
+    // date at the next start.
+    TestOutcome ShowTestSoftware(const QString& moduleName, qint64 id, const ModuleRunner::Hooks& hooks = {},
+                                 const std::function<bool()>& retryStamp = {});
     // ExpExcelClick: ExportToExcel(CurrentDbId, its NAME). NoFunction → the window shows its message.
     ModuleRunner::Outcome ExpExcel(const QString& moduleName);
-    // Writes today's date into the module's column of an examinee (the column must be a USER column).
+    // Writes today's date into the module's column of an examinee (the column must be a USER column). Throws
+    // DbLocked while another program keeps the shell database locked.
     void stampTestDate(const QString& moduleColumn, qint64 id);
+    // Run at start: the dates of results whose stamp was lost (the shell database locked at the time, the program
+    // ended between the module's store and the stamp). Each module whose library offers StoredResults is loaded
+    // once and asked about all examinees, of every examinee database, without its date; those with a result get
+    // today's date, in one transaction. Modules without the export or that cannot tell are left out, and none is
+    // loaded when no date is missing. Returns how many dates were written; throws DbLocked when the shell
+    // database is locked (nothing is written then: the next start tries again).
+    int StampStoredResults();
 
     // --- Transfer between databases
     // Copies the examinees, in the order given (selection order), into the clipboard table "sys"; emptied first.
@@ -373,6 +389,7 @@ public:
 private:
     void migrate();
     void readSettings();
+    int stampStoredResults();
     void writeRegistryPath();
     void ensureClipboard();
 

@@ -795,8 +795,22 @@ void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
             show();
             restorePlacement();
         };
-        if (dm_.ShowTestSoftware(moduleName, id, hooks) == TDovrel_DataModule::TestOutcome::ResultStored)
-            DBGridEh1->setCurrentRow(0);
+        // The module has stored its result; while the shell database is locked, its date can be tried again.
+        const auto retryStamp = [this] {
+            return Dialogs::ask(this,
+                                QStringLiteral("Результат теста сохранён, но дату тестирования записать не удалось: "
+                                               "база данных занята другой программой.\n\nПовторить попытку?"),
+                                QStringLiteral("Запись даты тестирования"));
+        };
+        switch (dm_.ShowTestSoftware(moduleName, id, hooks, retryStamp)) {
+        case TDovrel_DataModule::TestOutcome::ResultStored: DBGridEh1->setCurrentRow(0); break;
+        case TDovrel_DataModule::TestOutcome::DateNotStamped:
+            Dialogs::refusal(this, QStringLiteral("Результат теста сохранён, но дата тестирования не записана, и в "
+                                                  "списке тестируемый пока выглядит непротестированным. Дата будет "
+                                                  "записана при следующем запуске программы."));
+            break;
+        default: break;
+        }
     });
 }
 

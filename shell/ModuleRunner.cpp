@@ -94,36 +94,55 @@ QString ModuleRunner::resolveLibrary(const QString& library)
     return QFileInfo::exists(inProgramFolder) ? inProgramFolder : library;
 }
 
-ModuleRunner::Result ModuleRunner::showWind(const QString& library, const ManParams& params, const Hooks& hooks)
+namespace {
+
+// Loads the library, finds the export `name` and hands it to `call`, whose value is the export's result. The library
+// is unloaded afterwards on every path.
+template <class Function, class Call>
+ModuleRunner::Result callExport(const QString& library, const char* name, Call&& call)
 {
     if (library.isEmpty())
         return {};
-    LoadedModule module(resolveLibrary(library));
+    LoadedModule module(ModuleRunner::resolveLibrary(library));
     if (!module.loaded())
-        return {Outcome::NotLoaded, 0};
-    const auto showWind = reinterpret_cast<ShowWindFunction>(module.resolve("ShowWind"));
-    if (!showWind)
-        return {Outcome::NoFunction, 0};
-    if (hooks.before)
-        hooks.before();
-    AfterCall after(hooks.after);
-    const uint8_t value = showWind(params);
-    return {Outcome::Called, value};
+        return {ModuleRunner::Outcome::NotLoaded, 0};
+    const auto function = reinterpret_cast<Function>(module.resolve(name));
+    if (!function)
+        return {ModuleRunner::Outcome::NoFunction, 0};
+    return {ModuleRunner::Outcome::Called, call(function)};
+}
+
+} // namespace
+
+ModuleRunner::Result ModuleRunner::showWind(const QString& library, const ManParams& params, const Hooks& hooks)
+{
+    return callExport<ShowWindFunction>(library, "ShowWind", [&](ShowWindFunction showWind) {
+        if (hooks.before)
+            hooks.before();
+        AfterCall after(hooks.after);
+        return showWind(params);
+    });
 }
 
 ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idDb, const QString& dbName)
 {
-    if (library.isEmpty())
-        return {};
-    LoadedModule module(resolveLibrary(library));
-    if (!module.loaded())
-        return {Outcome::NotLoaded, 0};
-    const auto exportToExcel = reinterpret_cast<ExportToExcelFunction>(module.resolve("ExportToExcel"));
-    if (!exportToExcel)
-        return {Outcome::NoFunction, 0};
-    const QByteArray name = dbName.toUtf8();
-    const uint8_t value = exportToExcel(static_cast<int32_t>(idDb), name.constData());
-    return {Outcome::Called, value};
+    return callExport<ExportToExcelFunction>(library, "ExportToExcel", [&](ExportToExcelFunction exportToExcel) {
+        const QByteArray name = dbName.toUtf8();
+        return exportToExcel(static_cast<int32_t>(idDb), name.constData());
+    });
+}
+
+ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const std::vector<int32_t>& ids,
+                                                 std::vector<uint8_t>& stored)
+{
+    stored.clear();
+    return callExport<StoredResultsFunction>(library, "StoredResults", [&](StoredResultsFunction storedResults) {
+        std::vector<uint8_t> answers(ids.size(), 0);
+        const uint8_t value = storedResults(ids.data(), static_cast<int32_t>(ids.size()), answers.data());
+        if (value == 1)
+            stored = std::move(answers);
+        return value;
+    });
 }
 
 } // namespace dovrel

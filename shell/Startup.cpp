@@ -36,6 +36,19 @@ ShellSession startShell(const std::function<void(TDovrel_Form*)>& mainWindowCrea
         return {};
     }
 
+    // Dates of stored results that could not be written when their test ended. A box stands over the splash, which
+    // stays on top.
+    try {
+        session.dm->StampStoredResults();
+    } catch (const DbLocked&) {
+        Dialogs::refusal(splash.get(),
+                         QStringLiteral("Не удалось записать даты тестирования для результатов, сохранённых модулями: "
+                                        "база данных занята другой программой. Даты будут записаны при следующем "
+                                        "запуске программы."));
+    } catch (const std::exception& e) {
+        reportUnforeseen(splash.get(), &e);
+    }
+
     splash->step();
     session.form = std::make_unique<TDovrel_Form>(*session.dm);
     if (mainWindowCreated)

@@ -95,4 +95,9 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
     return result;
 }
 
+DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
+{
+    return answerStoredResults(Ids, Count, Stored, &TColvane_Data::examineesWithResult);
+}
+
 } // extern "C"

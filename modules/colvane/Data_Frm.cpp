@@ -29,6 +29,13 @@ QString TColvane_Data::moduleFolder()
     return programPath(QStringLiteral("DB/Colvane"));
 }
 
+QSet<int> TColvane_Data::examineesWithResult()
+{
+    return dovrel::examineesWithResult(QDir(moduleFolder()).filePath(QStringLiteral("user.db")),
+                                       QStringLiteral("User"),
+                                       QStringLiteral("SELECT User_ID FROM \"User\" WHERE FirstRow <> ''"));
+}
+
 TColvane_Data::TColvane_Data()
 {
     if (!QFileInfo(moduleFolder()).isDir())

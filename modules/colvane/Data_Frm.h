@@ -65,6 +65,9 @@ public:
     std::vector<TestedExaminee> testedExaminees(int idDb);
 
     static QString moduleFolder(); // <program folder>/DB/Colvane
+    // The examinees with a stored ranking (a result the module shows), read without making or changing the module
+    // database.
+    static QSet<int> examineesWithResult();
     static constexpr int kSchemaVersion = 1;
 
 private:

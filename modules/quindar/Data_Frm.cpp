@@ -44,6 +44,13 @@ QString TQuindar_Data::ModuleFolder()
     return dovrel::programPath(QStringLiteral("DB/Quindar"));
 }
 
+QSet<int> TQuindar_Data::ExamineesWithResult()
+{
+    return dovrel::examineesWithResult(
+        QDir(ModuleFolder()).filePath(QStringLiteral("user.db")), QStringLiteral("User"),
+        QStringLiteral("SELECT User_ID FROM \"User\" WHERE Blank_Data <> '' OR Balls_Data <> ''"));
+}
+
 TQuindar_Data::TQuindar_Data()
 {
     const QDir folder(ModuleFolder());

@@ -42,6 +42,9 @@ class TQuindar_Data : public dovrel::ModuleExaminee {
 public:
     // <program folder>/DB/Quindar: the module database lives here.
     static QString ModuleFolder();
+    // The examinees whose row holds answers or raw scores (a result the module shows), read without making or
+    // changing the module database.
+    static QSet<int> ExamineesWithResult();
 
     // Opens the module database: user.db, made with its table on first use and migrated to the current version,
     // with content.db attached read-only.

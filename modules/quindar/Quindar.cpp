@@ -130,4 +130,9 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
     return 1;
 }
 
+DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
+{
+    return dovrel::answerStoredResults(Ids, Count, Stored, &TQuindar_Data::ExamineesWithResult);
+}
+
 } // extern "C"

@@ -50,6 +50,12 @@ QString text(SQLite::Statement& q, int column)
 
 } // namespace
 
+QSet<int> TSarvik_Data::ExamineesWithResult()
+{
+    return examineesWithResult(moduleFolder() + QStringLiteral("/user.db"), QStringLiteral("user"),
+                               QStringLiteral("SELECT ManID FROM \"user\" WHERE NotEnd <> 0"));
+}
+
 TSarvik_Data::TSarvik_Data()
 {
     if (!QDir(moduleFolder()).exists())

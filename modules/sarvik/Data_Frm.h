@@ -102,6 +102,10 @@ public:
     // Stores typed raw scores as a complete result; a new row gets an empty answer string.
     void SaveTypedScores(int manId, const Scores& raw);
 
+    // The examinees whose row holds a complete result (NotEnd set), read without making or changing the module
+    // database.
+    static QSet<int> ExamineesWithResult();
+
     // The shell database, read-only. Throws FolderMissing when the shell's DB folder does not exist.
     void OpenShellDatabase();
     // The examinees of an examinee database in the order of their ids.

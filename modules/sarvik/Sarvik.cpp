@@ -60,6 +60,11 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
     return stored ? 1 : 0;
 }
 
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
+{
+    return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::ExamineesWithResult);
+}
+
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
     if (!QApplication::instance())

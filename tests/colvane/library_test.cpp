@@ -240,3 +240,54 @@ TEST(ColvaneExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!")});
     EXPECT_TRUE(folder.tempFiles(QStringLiteral("*.xlsx")).isEmpty());
 }
+
+// Which examinees hold a stored ranking, for the shell's dating of results at start: one answer per examinee asked
+// about, and asking makes no database.
+TEST(ColvaneStoredResults, TellsWhichExamineesHoldARanking)
+{
+    LibraryFolder folder;
+    const std::vector<int32_t> ids{7, 8, 9};
+    std::vector<uint8_t> stored(ids.size(), 9);
+    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(ids.size()), stored.data()),
+              1);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Colvane/user.db"))));
+
+    folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
+    folder.storeRaw(8, QString(), QString()); // a row without a ranking
+    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(ids.size()), stored.data()),
+              1);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
+
+    // A call it cannot answer leaves the answers alone.
+    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(-1), stored.data()), 0);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
+}
+
+// Another program holds the module database: storing the ranking fails with the Russian message, the entry window
+// stays open with what was typed, and nothing counts as stored.
+TEST(ColvaneShowWind, ALockedModuleDatabaseIsReportedInRussian)
+{
+    LibraryFolder folder;
+    { TColvane_Data made; } // the answer table, as a previous call left it
+    dovrel::test::HeldLock lock(folder.file(QStringLiteral("DB/Colvane/user.db")));
+    ScriptedDialogs dialogs;
+    QObject context;
+    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+            fillRows(blank, "34251607", "70615243");
+            child<QPushButton>(blank, "Ok_But")->click();
+            EXPECT_TRUE(blank->isVisible());
+            child<QPushButton>(blank, "Cancel_But")->click();
+        });
+        child<QPushButton>(main, "InputBlank_But")->click();
+        child<QPushButton>(main, "Exit_Button")->click();
+    });
+    EXPECT_EQ(showWind(folder, Examinee(7)), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("База данных занята другой программой. Подождите немного и повторите попытку."));
+    EXPECT_TRUE(dialogs.last().unforeseen);
+    lock.release();
+    EXPECT_FALSE(folder.hasRow(7));
+}

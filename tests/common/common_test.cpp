@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace dovrel;
 
@@ -108,7 +109,35 @@ TEST(Database, LockHeldByAnotherConnectionIsReportedAfterRetries)
     a.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
     Connection b(path, Connection::Mode::ReadWrite);
     WriteTransaction hold(a);
-    EXPECT_THROW(WriteTransaction{b}, SQLite::Exception);
+    EXPECT_THROW(WriteTransaction{b}, DbLocked);
+}
+
+// However a lock reaches the user, through a write transaction (DbLocked) or a statement the caller steps (the
+// engine's own exception), the general error box says in Russian that another program holds the database.
+TEST(Database, ALockReachesTheUserAsARussianMessage)
+{
+    test::TempProgramFolder folder;
+    const QString path = folder.file(QStringLiteral("DB/lock.db"));
+    Connection db(path, Connection::Mode::Create);
+    db.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    test::HeldLock other(path);
+    ScriptedDialogs dialogs;
+    const std::function<void()> writes[] = {
+        [&] { WriteTransaction t(db); },
+        [&] { db.prepare(QStringLiteral("INSERT INTO t VALUES (1)")).exec(); },
+    };
+    for (const auto& write : writes) {
+        EXPECT_FALSE(guarded(nullptr, write));
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_TRUE(dialogs.last().unforeseen);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(dialogs.last().text,
+                  QStringLiteral("База данных занята другой программой. Подождите немного и повторите попытку."));
+        dialogs.shown.clear();
+    }
+    other.release();
+    EXPECT_TRUE(guarded(nullptr, writes[1]));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST(Database, AttachedContentIsReadOnly)

@@ -62,6 +62,12 @@ uint8_t Module::exportToExcel(int idDb, const QByteArray& dbName)
     return f ? f(idDb, dbName.constData()) : 0xFF;
 }
 
+uint8_t Module::storedResults(const std::vector<int32_t>& ids, std::vector<uint8_t>& stored)
+{
+    auto f = reinterpret_cast<StoredResultsFunction>(resolve("StoredResults"));
+    return f ? f(ids.data(), static_cast<int32_t>(ids.size()), stored.data()) : 0xFF;
+}
+
 void Module::unload()
 {
     if (!library_)

@@ -9,8 +9,9 @@
 #include <QtGlobal>
 
 #include <deque>
-#include <memory>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QLibrary;
 class QWidget;
@@ -40,6 +41,8 @@ public:
     ~Module();
     uint8_t showWind(const Examinee& examinee);
     uint8_t exportToExcel(int idDb, const QByteArray& dbName);
+    // StoredResults for these examinees; `stored` keeps its size.
+    uint8_t storedResults(const std::vector<int32_t>& ids, std::vector<uint8_t>& stored);
     void unload();
 
 private:

@@ -426,6 +426,24 @@ TEST_F(QuindarModule, RawScoresSavedInTheCallShowTodaysDate)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Which examinees hold a result, for the shell's dating of results at start: answers or raw scores count, a row
+// holding neither does not, and asking makes no database.
+TEST_F(QuindarModule, StoredResultsTellsWhichExamineesHoldAnswersOrRawScores)
+{
+    const std::vector<int32_t> ids{1, 2, 3, 4};
+    std::vector<uint8_t> stored(ids.size(), 9);
+    EXPECT_EQ(module.storedResults(ids, stored), 1);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_FALSE(QFile::exists(folder.file("DB/Quindar/user.db")));
+
+    storeUserRow({1, QString(187, QLatin1Char('1')), QString(), 0});
+    storeUserRow({2, QString(), QStringLiteral("1 2 3"), 0}, true);
+    storeUserRow({3, QString(), QString(), 0});
+    EXPECT_EQ(module.storedResults(ids, stored), 1);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{1, 1, 0, 0}));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(QuindarModule, ANestedCallIsRefused)
 {
     uint8_t nested = 0xFF;

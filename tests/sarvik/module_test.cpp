@@ -41,6 +41,11 @@ public:
         auto* f = reinterpret_cast<ExportToExcelFunction>(resolve("ExportToExcel"));
         return f ? f(idDb, name) : 0;
     }
+    uint8_t storedResults(const std::vector<int32_t>& ids, std::vector<uint8_t>& stored)
+    {
+        auto* f = reinterpret_cast<StoredResultsFunction>(resolve("StoredResults"));
+        return f ? f(ids.data(), static_cast<int32_t>(ids.size()), stored.data()) : 0xFF;
+    }
     // The library is really gone after the call: nothing of it is left mapped.
     void expectUnloaded()
     {
@@ -200,6 +205,34 @@ TEST(SarvikShowWind, ClosingWithoutAResultReturnsZero)
     });
     EXPECT_EQ(module.showWind(examinee.params()), 0);
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.shown.empty());
+    module.expectUnloaded();
+}
+
+// Which examinees hold a complete result, for the shell's dating of results at start: an interrupted
+// administration is none, and asking makes no database.
+TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
+{
+    ModuleFolder folder;
+    ScriptedDialogs dialogs;
+    const std::vector<int32_t> ids{1, 2, 3};
+    std::vector<uint8_t> stored(ids.size(), 9);
+    {
+        Module module(folder);
+        EXPECT_EQ(module.storedResults(ids, stored), 1);
+        module.expectUnloaded();
+    }
+    EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik/user.db"))));
+
+    {
+        TSarvik_Data data;
+        data.SaveTypedScores(1, Scores{});
+        data.SaveAnswers(2, QStringLiteral("+-+"), false);
+    }
+    Module module(folder);
+    EXPECT_EQ(module.storedResults(ids, stored), 1);
+    EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
     EXPECT_TRUE(dialogs.shown.empty());
     module.expectUnloaded();
 }

@@ -1,8 +1,10 @@
 // The main window: enable states, title-click sorting, column fitting, the module items and running a module.
 #include "GuiFixture.h"
 
+#include "DB_Frm.h"
 #include "Main_Frm.h"
 #include "Sour_Frm.h"
+#include "Startup.h"
 #include "User_Frm.h"
 
 #include <QAction>
@@ -307,7 +309,7 @@ protected:
     }
     ~RunningModules() override
     {
-        for (const char* p : {"dovrel.probe.file", "dovrel.probe.result", "dovrel.probe.throw"})
+        for (const char* p : {"dovrel.probe.file", "dovrel.probe.result", "dovrel.probe.throw", "dovrel.probe.stored"})
             qApp->setProperty(p, QVariant());
     }
     void listProbe(const QString& library)
@@ -368,6 +370,69 @@ TEST_F(RunningModules, TheWindowHidesWhileTheModuleRunsAndAStoredResultIsDated)
     EXPECT_EQ(dm->userQuery().dateAt(dm->userQuery().rowOfId(tested), "PROBE"), QDate(2024, 6, 15));
     EXPECT_EQ(form->grid()->currentIndex().row(), 0); // reloaded, on the first row
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Another program holds the shell database while the module stores its result: the user may try the date again,
+// and on giving up is told that the result is stored and the date is not.
+TEST_F(RunningModules, ALockedDateIsOfferedAgainAndGivingUpSaysTheResultIsStored)
+{
+    listProbe(SHELL_PROBE);
+    qApp->setProperty("dovrel.probe.result", 1);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Андреев", 30);
+    auto form = openMainWindow(*dm);
+    HeldLock lock(folder.file("DB/Dovrel.db"));
+    dialogs.answer(BoxAnswer::Yes); // still locked
+    dialogs.answer(BoxAnswer::No);
+    child<QMenu>(form.get(), "Testing_Menu")->actions().value(0)->trigger();
+
+    const QString question = QStringLiteral("Результат теста сохранён, но дату тестирования записать не удалось: база "
+                                            "данных занята другой программой.\n\nПовторить попытку?");
+    const QString givenUp = QStringLiteral("Результат теста сохранён, но дата тестирования не записана, и в списке "
+                                           "тестируемый пока выглядит непротестированным. Дата будет записана при "
+                                           "следующем запуске программы.");
+    EXPECT_EQ(dialogs.texts(), (QStringList{question, question, givenUp}));
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Запись даты тестирования"));
+    EXPECT_EQ(dialogs.shown[0].buttons, BoxButtons::YesNo);
+    EXPECT_EQ(dialogs.shown[0].defaultAnswer, BoxAnswer::Yes);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Предупреждение"));
+    EXPECT_EQ(dialogs.last().icon, BoxIcon::Warning);
+    EXPECT_FALSE(dm->userQuery().dateAt(dm->userQuery().rowOfId(id), "PROBE").isValid());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->grid()->currentId(), id);
+}
+
+// The next start writes the missing date; while the shell database is locked it says so and starts all the same.
+TEST_F(RunningModules, AtStartAMissingDateIsWrittenOrALockIsToldAndTheStartGoesOn)
+{
+    listProbe(SHELL_PROBE);
+    qint64 id = 0;
+    {
+        auto dm = openWithDatabase();
+        id = add(*dm, "Андреев", 30);
+    }
+    qApp->setProperty("dovrel.probe.stored", QByteArray::number(id));
+    const auto start = [] {
+        whenModal<TDB_Form>([](TDB_Form& chooser) { clickChild(&chooser, "OK_Button"); });
+        return startShell();
+    };
+    {
+        HeldLock lock(folder.file("DB/Dovrel.db"));
+        ShellSession session = start();
+        ASSERT_NE(session.form, nullptr);
+        EXPECT_FALSE(session.dm->userQuery().dateAt(0, "PROBE").isValid());
+        EXPECT_EQ(dialogs.texts(),
+                  QStringList{QStringLiteral("Не удалось записать даты тестирования для результатов, сохранённых "
+                                             "модулями: база данных занята другой программой. Даты будут записаны "
+                                             "при следующем запуске программы.")});
+        EXPECT_EQ(dialogs.last().icon, BoxIcon::Warning);
+    }
+    dialogs.shown.clear();
+    ShellSession session = start();
+    ASSERT_NE(session.form, nullptr);
+    EXPECT_EQ(session.dm->userQuery().dateAt(0, "PROBE"), QDate(2024, 6, 15));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

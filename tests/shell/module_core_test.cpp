@@ -58,7 +58,7 @@ protected:
     }
     ~ModuleCalls() override
     {
-        for (const char* p : {"dovrel.probe.file", "dovrel.probe.result", "dovrel.probe.throw"})
+        for (const char* p : {"dovrel.probe.file", "dovrel.probe.result", "dovrel.probe.throw", "dovrel.probe.stored"})
             qApp->setProperty(p, QVariant());
     }
 
@@ -88,8 +88,17 @@ protected:
         return fromIsoDate(columnText(q.getColumn(0)));
     }
 
+    void setDate(TDovrel_DataModule& dm, qint64 id, const char* isoDate)
+    {
+        auto q = dm.connection().prepare("UPDATE \"USER\" SET PROBE = ? WHERE ID_USER = ?");
+        q.bind(1, isoDate);
+        q.bind(2, static_cast<int64_t>(id));
+        q.exec();
+    }
+
     QString recordPath;
-    FixedClock clock{QDateTime(QDate(2024, 6, 15), QTime(10, 0))};
+    const QDate today{2024, 6, 15};
+    FixedClock clock{QDateTime(today, QTime(10, 0))};
 };
 
 TEST_F(ModuleCalls, AResultOf1StampsTodayAnd0LeavesTheDate)
@@ -228,6 +237,121 @@ TEST_F(ModuleCalls, ABareNameIsTakenInTheProgramFolder)
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::NoResult);
     EXPECT_EQ(record()["IdUser"], QString::number(id));
+}
+
+// Another program locks the shell database while the module stores its result (a lock that lets others read, or
+// one that does not): the result stays with the module, and its date is tried again for as long as the user asks,
+// then left for the next start.
+TEST_F(ModuleCalls, ALockedShellDatabaseLeavesTheDateToARetryOrToTheNextStart)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    dm->ReopenUserQuery();
+    qApp->setProperty("dovrel.probe.result", 1);
+    std::unique_ptr<HeldLock> lock;
+    // The other program takes its lock while the module runs.
+    const auto lockDuringTheCall = [&](HeldLock::Kind kind) {
+        return ModuleRunner::Hooks{[&, kind] { lock = std::make_unique<HeldLock>(folder.file("DB/Dovrel.db"), kind); },
+                                   {}};
+    };
+    int asked = 0;
+    for (const auto kind : {HeldLock::Kind::Write, HeldLock::Kind::Exclusive}) {
+        asked = 0;
+        EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(kind), [&] {
+                      ++asked;
+                      return false; // the user gives up
+                  }),
+                  TDovrel_DataModule::TestOutcome::DateNotStamped);
+        EXPECT_EQ(asked, 1);
+        lock.reset();
+        EXPECT_FALSE(probeDate(*dm, id).isValid());
+    }
+
+    asked = 0;
+    EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(HeldLock::Kind::Exclusive),
+                                   [&] {
+                                       ++asked;
+                                       lock.reset(); // the other program is done
+                                       return true;
+                                   }),
+              TDovrel_DataModule::TestOutcome::ResultStored);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(probeDate(*dm, id), today);
+    EXPECT_EQ(dm->userQuery().dateAt(dm->userQuery().rowOfId(id), "PROBE"), today);
+}
+
+// At start, each module is asked once about every examinee without its date, in all examinee databases; those
+// with a result get today's date, and a date already there stays.
+TEST_F(ModuleCalls, TheNextStartDatesStoredResultsWhoseDateIsMissing)
+{
+    listProbe(SHELL_PROBE);
+    qint64 undatedWithResult, undated, dated, otherDatabase;
+    {
+        auto dm = openWithDatabase("Первая");
+        undatedWithResult = add(*dm, "Иванов");
+        undated = add(*dm, "Петров");
+        dated = add(*dm, "Сидоров");
+        setDate(*dm, dated, "2003-03-05");
+        dm->addDatabase("Вторая", {});
+        otherDatabase = add(*dm, "Орлов");
+    }
+    qApp->setProperty("dovrel.probe.stored",
+                      QString("%1,%2,%3").arg(undatedWithResult).arg(dated).arg(otherDatabase).toUtf8());
+
+    auto dm = openDataModule();
+    EXPECT_EQ(dm->StampStoredResults(), 2);
+    EXPECT_EQ(record()["StoredResultsAsked"], QString("%1,%2,%3").arg(undatedWithResult).arg(undated).arg(otherDatabase));
+    EXPECT_EQ(probeDate(*dm, undatedWithResult), today);
+    EXPECT_FALSE(probeDate(*dm, undated).isValid());
+    EXPECT_EQ(probeDate(*dm, dated), QDate(2003, 3, 5));
+    EXPECT_EQ(probeDate(*dm, otherDatabase), today);
+    EXPECT_FALSE(dovrel::test::libraryMapped(SHELL_PROBE));
+
+    // With no date missing, no module is loaded at all.
+    setDate(*dm, undated, "2010-01-01");
+    EXPECT_EQ(dm->StampStoredResults(), 0);
+    EXPECT_FALSE(record().contains("StoredResultsAsked"));
+}
+
+TEST_F(ModuleCalls, ModulesThatCannotTellOrLackTheExportAreLeftOutOfTheDating)
+{
+    struct Case {
+        QString library;
+        bool answers;        // the probe's list of results is set
+        bool expectAsked;
+    };
+    const Case cases[] = {
+        {SHELL_PROBE, false, true},            // asked, but cannot tell
+        {SHELL_PROBE_SHOW_ONLY, true, false},  // an older module: no StoredResults
+        {"NoSuchModule.so", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library.toStdString());
+        listProbe(c.library);
+        auto dm = openWithDatabase();
+        const qint64 id = add(*dm, "Иванов");
+        qApp->setProperty("dovrel.probe.stored", c.answers ? QVariant(QByteArray::number(id)) : QVariant());
+        EXPECT_EQ(dm->StampStoredResults(), 0);
+        EXPECT_EQ(record().contains("StoredResultsAsked"), c.expectAsked);
+        EXPECT_FALSE(probeDate(*dm, id).isValid());
+    }
+}
+
+TEST_F(ModuleCalls, ALockedShellDatabaseAtStartWritesNoDateUntilTheLockIsGone)
+{
+    listProbe(SHELL_PROBE);
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Иванов");
+    qApp->setProperty("dovrel.probe.stored", QByteArray::number(id));
+    for (const auto kind : {HeldLock::Kind::Write, HeldLock::Kind::Exclusive}) {
+        HeldLock lock(folder.file("DB/Dovrel.db"), kind);
+        EXPECT_THROW(dm->StampStoredResults(), DbLocked);
+        lock.release();
+        EXPECT_FALSE(probeDate(*dm, id).isValid());
+    }
+    EXPECT_EQ(dm->StampStoredResults(), 1);
+    EXPECT_EQ(probeDate(*dm, id), today);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <SQLiteCpp/Database.h>
+
 #include <gtest/gtest.h>
 
 namespace dovrel::test {
@@ -25,6 +27,22 @@ bool copyRecursively(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 } // namespace
+
+HeldLock::HeldLock(const QString& path, Kind kind)
+    : db_(std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE))
+{
+    db_->exec(kind == Kind::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+}
+
+HeldLock::~HeldLock()
+{
+    release();
+}
+
+void HeldLock::release()
+{
+    db_.reset();
+}
 
 QString distFolder()
 {

@@ -7,6 +7,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace SQLite {
+class Database;
+}
+
 namespace dovrel::test {
 
 // The built program folder (Dovrel, the modules, DB/<Module>/content.db, Templates/, help files).
@@ -42,6 +48,21 @@ public:
 // exactly when a test date is given; sex may be null to stand for a record without one.
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
                     const QByteArray& testDate);
+
+// Another program's lock on a database file while it lives (or until release()): a connection of its own, without
+// retries, in a write transaction. Write: others may still read but not write. Exclusive: others can do neither.
+class HeldLock {
+public:
+    enum class Kind { Write, Exclusive };
+    explicit HeldLock(const QString& path, Kind kind = Kind::Write);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();
+
+private:
+    std::unique_ptr<SQLite::Database> db_;
+};
 
 // Whether a library file is mapped into this process (after unloading, a module must be gone).
 bool libraryMapped(const QString& path);

@@ -2,6 +2,8 @@
 // property "dovrel.probe.file", one "key=value" line each, and returns the number in "dovrel.probe.result".
 // With "dovrel.probe.throw" set, ShowWind fails with an exception after recording. It also leaves an object for
 // deferred deletion, whose destructor (code of this library) must run before the shell unloads the library.
+// StoredResults records the ids it is asked about and answers from "dovrel.probe.stored", the ids holding a result
+// as "5,7"; without that property it cannot tell and returns 0.
 #include "ManParams.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,21 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
 {
     record("ExportIdDb=" + QByteArray::number(IdDb));
     record("ExportDbName=" + text(DbName));
+    return 1;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
+{
+    QByteArrayList asked;
+    for (int32_t i = 0; i < Count; ++i)
+        asked << QByteArray::number(Ids[i]);
+    record("StoredResultsAsked=" + asked.join(','));
+    const QVariant answer = property("dovrel.probe.stored");
+    if (!answer.isValid())
+        return 0;
+    const QByteArrayList withResult = answer.toByteArray().split(',');
+    for (int32_t i = 0; i < Count; ++i)
+        Stored[i] = withResult.contains(QByteArray::number(Ids[i])) ? 1 : 0;
     return 1;
 }
 #endif
