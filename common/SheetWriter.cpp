@@ -1,6 +1,7 @@
 #include "SheetWriter.h"
 
 #include "Errors.h"
+#include "FileReplace.h"
 #include "ToExcel.h"
 
 #include <QDir>
@@ -366,13 +367,11 @@ void writeWorkbook(const SheetModel& sheet, const QString& path)
         QFile::remove(partial);
         throw;
     }
-    if (target.exists() && !QFile::remove(path)) {
+    QString why;
+    if (!replaceFile(partial, path, &why)) {
         QFile::remove(partial);
-        throw SpreadsheetError(QStringLiteral("Не удалось заменить файл «%1».").arg(QDir::toNativeSeparators(path)));
-    }
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw SpreadsheetError(QStringLiteral("Не удалось записать книгу «%1».").arg(QDir::toNativeSeparators(path)));
+        throw SpreadsheetError(
+            QStringLiteral("Не удалось записать книгу «%1»: %2.").arg(QDir::toNativeSeparators(path), why));
     }
 }
 
