@@ -17,6 +17,9 @@
 namespace sarvik {
 
 constexpr int ScaleCount = 13;
+// A raw score counts statements (fewer than a thousand in any form of the inventory) or is typed with two digits:
+// a stored score beyond this is damage.
+constexpr int RawScoreMax = 999;
 // Thirteen values in scale order: L, F, K, Hs, D, Hy, Pd, Mf, Pa, Pt, Sc, Ma, Si.
 using Scores = std::array<int, ScaleCount>;
 
@@ -29,6 +32,7 @@ struct UserRow {
     QString answer;      // one "+" or "-" per item in item order; shorter after an interrupted administration
     bool notEnd = false; // true: the row holds a complete result
     Scores raw{};        // an empty column reads as 0
+    QString damage = {}; // why the row cannot be scored or continued (a damaged stored value); empty when sound
 };
 
 // One statement of the item table.
@@ -91,7 +95,8 @@ public:
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
     const NormTable& Norms(const QString& sex);
 
-    // The answer table.
+    // The answer table. A damaged value does not throw here, so the entry windows can still replace the row: it is
+    // told in UserRow::damage (the answers then as stored, a damaged score as 0), and scoring refuses such a row.
     std::optional<UserRow> FindUser(int manId);
     // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
     void SaveAnswers(int manId, const QString& answer, bool complete);
@@ -104,7 +109,8 @@ public:
 
     // The shell database, read-only. Throws FolderMissing when the shell's DB folder does not exist.
     void OpenShellDatabase();
-    // The examinees of an examinee database in the order of their ids.
+    // The examinees of an examinee database in the order of their ids. A damaged age or sex throws
+    // DataFormatError naming the examinee.
     std::vector<ShellExaminee> ExamineesOf(int idDb);
 
 private:

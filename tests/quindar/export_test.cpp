@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace quindar::test;
@@ -211,7 +213,7 @@ TEST_F(QuindarExport, ThreeExamineesInShellOrderWithTheModelRowFilledDown)
 TEST_F(QuindarExport, AnExamineeOutsideTheNormsStopsTheWholeExport)
 {
     const int ok = add(QStringLiteral("Годится"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10));
-    const int old = add(QStringLiteral("Вне норм"), 130, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
+    const int old = add(QStringLiteral("Вне норм"), 15, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
     storeUserRow({ok, answers(1), QString(), 0});
     storeUserRow({old, answers(1), QString(), 0});
     EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
@@ -249,6 +251,79 @@ TEST_F(QuindarExport, FailuresOfTheWorkbookOrTheDataAreReportedWithoutAWorkbook)
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty());
+}
+
+TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
+{
+    const QString nul(QChar(0));
+    const QString raw = QStringList(18, QStringLiteral("5")).join('-');
+    const struct {
+        const char* what;
+        std::function<void(int id)> damage;
+        const char* fault; // a piece of the message
+    } cases[] = {
+        // Read as a C string, these were scored as the ten answers before the NUL.
+        {"answers with a NUL",
+         [&](int id) {
+             storeUserRow({id, QString(10, QLatin1Char('1')) + nul + QString(176, QLatin1Char('1')), {}, 0});
+         },
+         "утверждения 11 стоит «�»"},
+        {"answers with a NUL after the last item",
+         [&](int id) { storeUserRow({id, answers(2) + nul + QStringLiteral("1"), {}, 0}); }, "утверждение 187"},
+        {"raw scores with a NUL tail", [&](int id) { storeUserRow({id, {}, raw + nul + QStringLiteral("-9"), 0}); },
+         "сырые баллы"},
+        {"raw scores not UTF-8",
+         [&](int id) {
+             storeUserRow({id, {}, raw, 0});
+             dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+                                             QStringLiteral("User"), QStringLiteral("Balls_Data"),
+                                             QStringLiteral("User_ID"), id, QStringLiteral("Balls_Data || x'FF'"));
+         },
+         "сырые баллы"},
+        {"form not a number",
+         [&](int id) {
+             storeUserRow({id, answers(2), {}, 0});
+             dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+                                             QStringLiteral("User"), QStringLiteral("TypeForm"),
+                                             QStringLiteral("User_ID"), id, QStringLiteral("'Б'"));
+         },
+         "форма опросника"},
+        {"age not a number",
+         [&](int id) {
+             storeUserRow({id, answers(2), {}, 0});
+             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("'abc'"));
+         },
+         "Возраст"},
+        {"age not whole",
+         [&](int id) {
+             storeUserRow({id, answers(2), {}, 0});
+             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("30.7"));
+         },
+         "«30.7»"},
+        {"age beyond any",
+         [&](int id) {
+             storeUserRow({id, answers(2), {}, 0});
+             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("1099511627776"));
+         },
+         "«1099511627776»"},
+        {"sex with a NUL: once the men's norms",
+         [&](int id) {
+             storeUserRow({id, answers(2), {}, 0});
+             dovrel::test::damageExaminee(id, QStringLiteral("SEX"), QStringLiteral("CAST(x'D09C00D096' AS TEXT)"));
+         },
+         "Пол"},
+    };
+    for (const auto& c : cases) {
+        const int db = dovrel::test::addExamineeDatabase(QString::fromUtf8(c.what));
+        const int id = add(QStringLiteral("Порча Данных"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10), db);
+        c.damage(id);
+        dialogs.shown.clear();
+        EXPECT_EQ(module.exportToExcel(db, QByteArray(c.what)), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("«Порча Данных»"))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.fault))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty()) << c.what;
+    }
 }
 
 TEST_F(QuindarExport, TheExamineeSheetHoldsWhatTheResultsWindowShows)
