@@ -1,13 +1,22 @@
 #include "Clock.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "FileReplace.h"
 #include "ModuleExaminee.h"
 #include "ModuleList.h"
 #include "RuDate.h"
 #include "StoredValue.h"
 #include "TestSupport.h"
+#include "ToExcel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -219,4 +228,70 @@ TEST(ModuleExaminee, ADamagedSexFromTheShellIsRefusedNamingTheExaminee)
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("Пол тестируемого «Орлова Мария»"))) << error.what();
         }
     }
+}
+
+TEST(FileReplace, TheTargetIsReplacedInOneStep)
+{
+    test::TempProgramFolder folder;
+    folder.writeFile(QStringLiteral("target"), "old");
+    folder.writeFile(QStringLiteral("finished"), "new");
+    ASSERT_TRUE(replaceFile(folder.file(QStringLiteral("finished")), folder.file(QStringLiteral("target"))));
+    QFile target(folder.file(QStringLiteral("target")));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("finished"))));
+
+    QString why;
+    EXPECT_FALSE(replaceFile(folder.file(QStringLiteral("absent")), folder.file(QStringLiteral("target")), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("target"))));
+}
+
+TEST(ExportFolders, OnlyTheUsersOwnOldExportFoldersAreRemoved)
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    const auto folderWith = [&](const QString& name, const QStringList& files) {
+        dir.mkpath(name);
+        for (const QString& f : files) {
+            QFile file(dir.filePath(name + QLatin1Char('/') + f));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QFile::setPermissions(dir.filePath(name + QStringLiteral("/") + files.value(0)), QFileDevice::ReadOwner);
+    };
+    folderWith(QStringLiteral("Dovrel-a1B2c3"), {QStringLiteral("Список 2003-03-05 14-07-09.xlsx"),
+                                                 QStringLiteral(".~lock.Список.xlsx#")});
+    folderWith(QStringLiteral("Dovrel-zzzzzz"), {QStringLiteral("book.xlsx")});
+    folderWith(QStringLiteral("Dovrel-nested"), {QStringLiteral("book.xlsx")});
+    dir.mkpath(QStringLiteral("Dovrel-nested/inner"));
+    folderWith(QStringLiteral("Dovrel-abc"), {QStringLiteral("book.xlsx")});      // not the layer's name
+    folderWith(QStringLiteral("Sarvik-a1B2c3"), {QStringLiteral("chart.png")});   // another folder's
+    folderWith(QStringLiteral("precious"), {QStringLiteral("data.db")});
+    QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(QStringLiteral("Dovrel-link00")));
+    QFile plain(dir.filePath(QStringLiteral("Dovrel-file00")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    // Made just now: nothing is a day old yet.
+    EXPECT_EQ(removeOldExportFolders(temp.path()), 0);
+    EXPECT_TRUE(dir.exists(QStringLiteral("Dovrel-a1B2c3")));
+
+    test::FixedClock later(QDateTime::currentDateTime().addSecs(25 * 3600));
+    EXPECT_EQ(removeOldExportFolders(temp.path()), 2);
+    QStringList left = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Dovrel-abc"), QStringLiteral("Dovrel-file00"),
+                                 QStringLiteral("Dovrel-link00"), QStringLiteral("Dovrel-nested"),
+                                 QStringLiteral("Sarvik-a1B2c3"), QStringLiteral("precious")}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("precious/data.db")))) << "a link is not followed";
+
+#if defined(Q_OS_UNIX)
+    // Another user's folder of the same name is theirs (only the superuser could remove it at all).
+    if (::getuid() == 0) {
+        folderWith(QStringLiteral("Dovrel-other1"), {QStringLiteral("book.xlsx")});
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(QStringLiteral("Dovrel-other1"))).constData(), 65534, 65534), 0);
+        EXPECT_EQ(removeOldExportFolders(temp.path()), 0);
+        EXPECT_TRUE(dir.exists(QStringLiteral("Dovrel-other1")));
+    }
+#endif
 }
