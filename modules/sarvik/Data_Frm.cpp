@@ -226,11 +226,10 @@ std::optional<UserRow> TSarvik_Data::FindUser(int manId)
     UserRow row;
     row.manId = q.getColumn(0).getInt();
     row.answer = text(q, 1);
-    row.damage = answerDamage(row.answer);
-    // The first damaged value is told.
+    row.answerDamage = answerDamage(row.answer);
     const auto damaged = [&](const QString& what, const DataFormatError& e) {
-        if (row.damage.isEmpty())
-            row.damage = what + e.message() + QLatin1Char('.');
+        if (row.scoreDamage.isEmpty())
+            row.scoreDamage = what + e.message() + QLatin1Char('.');
     };
     try {
         row.notEnd = storedInteger(q.getColumn(2), 0, 1).value_or(0) != 0;

@@ -32,7 +32,9 @@ struct UserRow {
     QString answer;      // one "+" or "-" per item in item order; shorter after an interrupted administration
     bool notEnd = false; // true: the row holds a complete result
     Scores raw{};        // an empty column reads as 0
-    QString damage = {}; // why the row cannot be scored or continued (a damaged stored value); empty when sound
+    // Why stored values cannot be used (the first damaged one, told in the module's words); empty when sound.
+    QString answerDamage = {}; // the answer string: a character other than "+" and "-"
+    QString scoreDamage = {};  // the raw scores or the completion mark: not a whole number in range
 };
 
 // One statement of the item table.
@@ -95,8 +97,8 @@ public:
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
     const NormTable& Norms(const QString& sex);
 
-    // The answer table. A damaged value does not throw here, so the entry windows can still replace the row: it is
-    // told in UserRow::damage (the answers then as stored, a damaged score as 0), and scoring refuses such a row.
+    // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
+    // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.
     std::optional<UserRow> FindUser(int manId);
     // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
     void SaveAnswers(int manId, const QString& answer, bool complete);

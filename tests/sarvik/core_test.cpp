@@ -127,25 +127,29 @@ TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
         {"Hs", "-1", "по шкале Hs — «-1»"},
         {"NotEnd", "'x'", "завершении тестирования"},
         {"Answer", "CAST(x'2B002D' AS TEXT)", "утверждения 2 стоит «�»"}, // "+", a NUL, "-"
-        {"Answer", "'+-x'", "утверждения 3 стоит «x»"},
+        {"Answer", "'+-x'", "утверждения 3 стоит «x»"},                  // once counted as neither
     };
     for (const auto& c : cases) {
         data.SaveAnswers(1, QString(), true);
         data.SaveTypedScores(1, all(5));
-        ASSERT_TRUE(data.FindUser(1)->damage.isEmpty());
         dovrel::test::damageStoredValue(folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
                                         QString::fromLatin1(c.column), QStringLiteral("ManID"), 1,
                                         QString::fromLatin1(c.value));
         const std::optional<UserRow> row = data.FindUser(1);
         ASSERT_TRUE(row) << "the entry windows still get the row, to replace it";
-        EXPECT_TRUE(row->damage.contains(QString::fromUtf8(c.fault))) << row->damage.toStdString();
+        const bool answers = QByteArray(c.column) == "Answer";
+        const QString& damage = answers ? row->answerDamage : row->scoreDamage;
+        EXPECT_TRUE(damage.contains(QString::fromUtf8(c.fault))) << damage.toStdString();
+        EXPECT_TRUE((answers ? row->scoreDamage : row->answerDamage).isEmpty());
         try {
-            ConvertToTScores(data, 1, QStringLiteral("М"));
-            ADD_FAILURE() << c.column << " = " << c.value << ": scored";
+            if (answers)
+                ScoreAnswers(data, 1);
+            else
+                ConvertToTScores(data, 1, QStringLiteral("М"));
+            ADD_FAILURE() << c.column << " = " << c.value << ": used";
         } catch (const dovrel::DataFormatError& e) {
-            EXPECT_EQ(e.message(), row->damage);
+            EXPECT_EQ(e.message(), damage);
         }
-        EXPECT_THROW(ScoreAnswers(data, 1), dovrel::DataFormatError);
     }
 }
 
