@@ -257,61 +257,37 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
 {
     const QString nul(QChar(0));
     const QString raw = QStringList(18, QStringLiteral("5")).join('-');
+    // A stored row, then one stored value set to an SQL expression: in the module's answer table or in the shell's.
+    const auto stored = [&](const QString& blank, const QString& balls) {
+        return [=](int id) { storeUserRow({id, blank, balls, 0}); };
+    };
+    const auto damaged = [&](const char* table, const char* column, const char* value) {
+        return [=](int id) {
+            storeUserRow({id, answers(2), {}, 0});
+            if (QByteArray(table) == "USER")
+                dovrel::test::damageExaminee(id, QString::fromLatin1(column), QString::fromLatin1(value));
+            else
+                dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+                                                QString::fromLatin1(table), QString::fromLatin1(column),
+                                                QStringLiteral("User_ID"), id, QString::fromLatin1(value));
+        };
+    };
     const struct {
         const char* what;
         std::function<void(int id)> damage;
         const char* fault; // a piece of the message
     } cases[] = {
-        // Read as a C string, these were scored as the ten answers before the NUL.
-        {"answers with a NUL",
-         [&](int id) {
-             storeUserRow({id, QString(10, QLatin1Char('1')) + nul + QString(176, QLatin1Char('1')), {}, 0});
-         },
+        // Read as a C string, this was scored as the ten answers before the NUL.
+        {"answers with a NUL", stored(QString(10, QLatin1Char('1')) + nul + QString(176, QLatin1Char('1')), {}),
          "утверждения 11 стоит «�»"},
-        {"answers with a NUL after the last item",
-         [&](int id) { storeUserRow({id, answers(2) + nul + QStringLiteral("1"), {}, 0}); }, "утверждение 187"},
-        {"raw scores with a NUL tail", [&](int id) { storeUserRow({id, {}, raw + nul + QStringLiteral("-9"), 0}); },
-         "сырые баллы"},
-        {"raw scores not UTF-8",
-         [&](int id) {
-             storeUserRow({id, {}, raw, 0});
-             dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
-                                             QStringLiteral("User"), QStringLiteral("Balls_Data"),
-                                             QStringLiteral("User_ID"), id, QStringLiteral("Balls_Data || x'FF'"));
-         },
-         "сырые баллы"},
-        {"form not a number",
-         [&](int id) {
-             storeUserRow({id, answers(2), {}, 0});
-             dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
-                                             QStringLiteral("User"), QStringLiteral("TypeForm"),
-                                             QStringLiteral("User_ID"), id, QStringLiteral("'Б'"));
-         },
-         "форма опросника"},
-        {"age not a number",
-         [&](int id) {
-             storeUserRow({id, answers(2), {}, 0});
-             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("'abc'"));
-         },
-         "Возраст"},
-        {"age not whole",
-         [&](int id) {
-             storeUserRow({id, answers(2), {}, 0});
-             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("30.7"));
-         },
-         "«30.7»"},
-        {"age beyond any",
-         [&](int id) {
-             storeUserRow({id, answers(2), {}, 0});
-             dovrel::test::damageExaminee(id, QStringLiteral("AGE"), QStringLiteral("1099511627776"));
-         },
-         "«1099511627776»"},
-        {"sex with a NUL: once the men's norms",
-         [&](int id) {
-             storeUserRow({id, answers(2), {}, 0});
-             dovrel::test::damageExaminee(id, QStringLiteral("SEX"), QStringLiteral("CAST(x'D09C00D096' AS TEXT)"));
-         },
-         "Пол"},
+        {"answers with a NUL after the last item", stored(answers(2) + nul, {}), "утверждение 187"},
+        {"raw scores with a NUL tail", stored({}, raw + nul + QStringLiteral("-9")), "сырые баллы"},
+        {"answers not UTF-8", damaged("User", "Blank_Data", "Blank_Data || x'FF'"), "утверждение 187 стоит «�»"},
+        {"form not a number", damaged("User", "TypeForm", "'Б'"), "форма опросника"},
+        {"age not a number", damaged("USER", "AGE", "'abc'"), "Возраст"},
+        {"age not whole", damaged("USER", "AGE", "30.7"), "«30.7»"},
+        {"age beyond any", damaged("USER", "AGE", "1099511627776"), "«1099511627776»"},
+        {"sex with a NUL: once the men's norms", damaged("USER", "SEX", "CAST(x'D09C00D096' AS TEXT)"), "Пол"},
     };
     for (const auto& c : cases) {
         const int db = dovrel::test::addExamineeDatabase(QString::fromUtf8(c.what));
