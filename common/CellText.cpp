@@ -1,7 +1,5 @@
 #include "CellText.h"
 
-#include <cctype>
-
 namespace dovrel {
 
 namespace {
@@ -18,9 +16,11 @@ bool escapeSequenceAt(const QString& text, qsizetype at)
     if (at + 7 > text.size() || text[at] != QLatin1Char('_') || text[at + 1] != QLatin1Char('x') ||
         text[at + 6] != QLatin1Char('_'))
         return false;
-    for (qsizetype i = at + 2; i < at + 6; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i].toLatin1())) || text[i].unicode() > 0x7F)
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        const char16_t u = text[i].unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
             return false;
+    }
     return true;
 }
 

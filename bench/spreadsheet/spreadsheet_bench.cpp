@@ -123,7 +123,7 @@ void WholeSheetFormat(benchmark::State& state)
         ToExcel excel;
         excel.connect();
         excel.addWorkbook(templatePath);
-        excel.worksheet().range(QStringLiteral("B8"), QStringLiteral("V") + QString::number(kRows + 7)).setValues(block);
+        excel.worksheet().range(8, 2, kRows + 7, 22).setValues(block); // B8:V(n+7)
         excel.saveAs(path);
         excel.disconnect();
     }

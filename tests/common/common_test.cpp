@@ -289,7 +289,8 @@ TEST(ExportFolders, OnlyTheUsersOwnOldExportFoldersAreRemoved)
     // Another user's folder of the same name is theirs (only the superuser could remove it at all).
     if (::getuid() == 0) {
         folderWith(QStringLiteral("Dovrel-other1"), {QStringLiteral("book.xlsx")});
-        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(QStringLiteral("Dovrel-other1"))).constData(), 65534, 65534), 0);
+        const QByteArray other = QFile::encodeName(dir.filePath(QStringLiteral("Dovrel-other1")));
+        ASSERT_EQ(::chown(other.constData(), 65534, 65534), 0);
         EXPECT_EQ(removeOldExportFolders(temp.path()), 0);
         EXPECT_TRUE(dir.exists(QStringLiteral("Dovrel-other1")));
     }

@@ -95,7 +95,8 @@ TEST(ContentCompiler, AKillBetweenWritingAndReplacingLeavesTheOldContentWhole)
     // The next run replaces it, and what the killed one left goes.
     compileContent(folder.file(QStringLiteral("new")), db);
     EXPECT_EQ(tablesOf(db), (QStringList{QStringLiteral("Keys:3"), QStringLiteral("Norm:1")}));
-    EXPECT_EQ(QDir(folder.file(QStringLiteral("DB"))).entryList(QDir::Files), QStringList{QStringLiteral("content.db")});
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("DB"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("content.db")});
 }
 
 TEST(ContentCompiler, NoTablesToCompileIsRefusedAndTheContentKept)

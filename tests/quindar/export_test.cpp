@@ -296,8 +296,9 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
         dialogs.shown.clear();
         EXPECT_EQ(module.exportToExcel(db, QByteArray(c.what)), 1);
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
-        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("«Порча Данных»"))) << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.fault))) << dialogs.last().text.toStdString();
+        const QString said = dialogs.last().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("«Порча Данных»"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.fault))) << said.toStdString();
         EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty()) << c.what;
     }
 }
