@@ -198,7 +198,9 @@ QString columnText(const SQLite::Column& column)
 {
     if (column.isNull())
         return {};
-    return QString::fromUtf8(column.getText());
+    // With its byte length: read as a C string, a text would end at a NUL inside it, hiding the rest.
+    const char* text = column.getText();
+    return QString::fromUtf8(text, column.getBytes());
 }
 
 void bindText(SQLite::Statement& statement, int index, const QString& value)

@@ -99,7 +99,8 @@ QString quoteIdentifier(const QString& name);
 // The comparison the NOCASE collation makes: Russian order, letter case ignored. <0, 0, >0.
 int compareNoCase(const QString& a, const QString& b);
 
-// Text of a column that may be NULL: empty then.
+// Text of a column that may be NULL: empty then. The whole stored text, a NUL inside included; bytes that are not
+// UTF-8 read as U+FFFD (isSoundText() tells such a text from a whole one).
 QString columnText(const SQLite::Column& column);
 // Binds a text (UTF-8) or NULL for a null QString.
 void bindText(SQLite::Statement& statement, int index, const QString& value);

@@ -1,8 +1,12 @@
 #include "ModuleExaminee.h"
 
 #include "Database.h"
+#include "Errors.h"
+#include "StoredValue.h"
 
 #include <QFileInfo>
+
+#include <SQLiteCpp/Column.h>
 
 namespace dovrel {
 
@@ -22,6 +26,25 @@ void ModuleExaminee::setExaminee(const ManParams& params)
     ExamineeGroup = text(params.GroupName);
     ExamineeTested = params.Tested == 'Y' ? QLatin1Char('Y') : QLatin1Char('N');
     TestDate = text(params.TestDate);
+    checkExamineeSex(ExamineeFio, ExamineeSex);
+}
+
+void checkExamineeSex(const QString& fio, const QString& sex)
+{
+    if (!isSoundText(sex))
+        throw DataFormatError(QStringLiteral("Пол тестируемого «%1» в базе данных повреждён: «%2».")
+                                  .arg(excerpt(fio), excerpt(sex)));
+}
+
+std::optional<int> examineeAge(const SQLite::Column& age, const QString& fio)
+{
+    try {
+        const std::optional<qint64> years = storedInteger(age, kMinExamineeAge, kMaxExamineeAge);
+        return years ? std::optional<int>(int(*years)) : std::nullopt;
+    } catch (const DataFormatError& e) {
+        throw DataFormatError(
+            QStringLiteral("Возраст тестируемого «%1» в базе данных повреждён: %2.").arg(excerpt(fio), e.message()));
+    }
 }
 
 QSet<int> examineesWithResult(const QString& path, const QString& table, const QString& select)

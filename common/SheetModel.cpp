@@ -1,5 +1,8 @@
 #include "SheetModel.h"
 
+#include "Errors.h"
+#include "ToExcel.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -37,9 +40,31 @@ Cell& SheetModel::cell(int row, int col)
     if (size_t(row) > rows_.size())
         rows_.resize(size_t(row));
     std::vector<Cell>& cells = rows_[size_t(row - 1)];
-    if (size_t(col) > cells.size())
+    if (size_t(col) > cells.size()) {
+        const size_t had = cells.size();
         cells.resize(size_t(col));
+        for (size_t i = had; i < cells.size() && i < columnStyles_.size(); ++i)
+            cells[i].style = columnStyles_[i];
+    }
     return cells[size_t(col - 1)];
+}
+
+void SheetModel::requireRoomFor(const Rect& area) const
+{
+    // Rows are held from their first cell: a row grows up to the area's right edge.
+    qint64 added = 0;
+    for (int r = area.top; r <= area.bottom && added <= kMaxRangeCells; ++r) {
+        const qint64 held = size_t(r) <= rows_.size() ? qint64(rows_[size_t(r - 1)].size()) : 0;
+        added += std::max<qint64>(0, area.right - held);
+    }
+    if (added > kMaxRangeCells)
+        throw SpreadsheetError(QStringLiteral("Диапазон %1%2:%3%4 слишком велик: за один раз можно оформить или "
+                                              "заполнить целые столбцы или не более %5 новых ячеек.")
+                                   .arg(columnLetters(area.left))
+                                   .arg(area.top)
+                                   .arg(columnLetters(area.right))
+                                   .arg(area.bottom)
+                                   .arg(kMaxRangeCells));
 }
 
 const Cell* SheetModel::find(int row, int col) const
@@ -54,6 +79,7 @@ const Cell* SheetModel::find(int row, int col) const
 
 void SheetModel::setContent(const Rect& area, const CellContent& content)
 {
+    requireRoomFor(area);
     for (int r = area.top; r <= area.bottom; ++r)
         for (int c = area.left; c <= area.right; ++c)
             cell(r, c).content = content;
@@ -106,6 +132,12 @@ void SheetModel::grid(const Rect& area, const Edge& edge)
 
 void SheetModel::merge(const Rect& area)
 {
+    if (qint64(area.rows()) * area.columns() > kMaxRangeCells)
+        throw SpreadsheetError(QStringLiteral("Область %1%2:%3%4 слишком велика для объединения ячеек.")
+                                   .arg(columnLetters(area.left))
+                                   .arg(area.top)
+                                   .arg(columnLetters(area.right))
+                                   .arg(area.bottom));
     std::erase_if(merges_, [&](const Rect& m) { return m.intersects(area); });
     if (area.rows() > 1 || area.columns() > 1)
         merges_.push_back(area);
@@ -160,7 +192,7 @@ void SheetModel::fillDown(const Rect& source, const Rect& destination)
         const int distance = r - from;
         for (int c = source.left; c <= source.right; ++c) {
             const Cell* model = find(from, c);
-            Cell copy = model ? *model : Cell{};
+            Cell copy = model ? *model : Cell{{}, columnStyle(c)};
             if (const auto* formula = std::get_if<Formula>(&copy.content))
                 copy.content = Formula{shiftFormulaRows(formula->text, distance)};
             cell(r, c) = std::move(copy);

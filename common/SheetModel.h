@@ -23,6 +23,10 @@ constexpr int kMaxColumns = 16384;
 constexpr double kDefaultColumnWidth = 8.43; // characters
 constexpr double kDefaultRowHeight = 15.0;   // points
 constexpr int kAutomatic = -1;               // a colour left to the spreadsheet program (black text, no fill)
+// The most cells one operation on a range (a format, a value, a merge) may bring into being. Formats of whole
+// columns are kept per column and cost nothing per cell; any other range is held cell by cell, and a range beyond
+// this (a template formatting A1:XFD1000000) is refused rather than filling the memory.
+constexpr qint64 kMaxRangeCells = 1 << 20;
 
 // A rectangle of cells, 1-based, top <= bottom and left <= right.
 struct Rect {
@@ -112,7 +116,7 @@ public:
     std::optional<std::pair<int, int>> frozenAt; // top left cell of the scrolling part (row, column)
     std::optional<Rect> selection;
 
-    // Cells. cell() creates the cell; find() returns nullptr for a cell never touched.
+    // Cells. cell() creates the cell (in its column's style); find() returns nullptr for a cell never touched.
     Cell& cell(int row, int col);
     const Cell* find(int row, int col) const;
     void setContent(const Rect& area, const CellContent& content);
@@ -121,17 +125,24 @@ public:
 
     // Styles: every cell of the area gets its style changed by `change` (a callable taking CellStyle&). Cells that
     // share a style share the changed one too, so a large range costs one style look-up per distinct style.
+    // An area of whole columns changes the columns' own styles and the cells they already hold, so formatting the
+    // whole sheet costs as much as the cells written. Any other area may bring at most kMaxRangeCells cells into
+    // being: beyond that it throws SpreadsheetError.
     template <class Change>
     void restyle(const Rect& area, Change change);
     int styleId(const CellStyle& style);
     const CellStyle& style(int id) const { return styles_[size_t(id)]; }
     int styleCount() const { return int(styles_.size()); }
+    // The style a column gives its cells that were never written (0 unless whole columns were formatted).
+    int columnStyle(int col) const { return size_t(col) <= columnStyles_.size() ? columnStyles_[size_t(col - 1)] : 0; }
+    int styledColumns() const { return int(columnStyles_.size()); } // columns beyond have style 0
     // Borders: the outline of the area; the lines between its columns (vertical) or rows; every edge of every cell.
     void frame(const Rect& area, const Edge& edge);
     void innerLines(const Rect& area, bool vertical, const Edge& edge);
     void grid(const Rect& area, const Edge& edge);
 
-    // Merged areas never overlap: a new area replaces those it meets. A single cell is not merged.
+    // Merged areas never overlap: a new area replaces those it meets. A single cell is not merged. The spreadsheet
+    // programs keep every cell of a merged area: one of more than kMaxRangeCells cells throws SpreadsheetError.
     void merge(const Rect& area);
     const std::vector<Rect>& merges() const { return merges_; }
 
@@ -157,7 +168,12 @@ private:
     struct StyleHash {
         size_t operator()(const CellStyle& s) const;
     };
+    static bool wholeColumns(const Rect& area) { return area.top == 1 && area.bottom == kMaxRows; }
+    // Throws SpreadsheetError when the area would bring more than kMaxRangeCells cells into being.
+    void requireRoomFor(const Rect& area) const;
+
     std::vector<std::vector<Cell>> rows_;
+    std::vector<int> columnStyles_; // by column - 1; a column past the end has style 0
     std::vector<CellStyle> styles_;
     std::unordered_map<CellStyle, int, StyleHash> styleIds_;
     std::vector<Rect> merges_;
@@ -173,18 +189,32 @@ template <class Change>
 void SheetModel::restyle(const Rect& area, Change change)
 {
     std::vector<int> changed(styles_.size(), -1); // old style -> new style, for this call
+    const auto restyled = [&](int style) {
+        const auto old = size_t(style);
+        if (old >= changed.size())
+            changed.resize(old + 1, -1);
+        if (changed[old] < 0) {
+            CellStyle s = styles_[old];
+            change(s);
+            changed[old] = styleId(s);
+        }
+        return changed[old];
+    };
+    if (wholeColumns(area)) {
+        if (columnStyles_.size() < size_t(area.right))
+            columnStyles_.resize(size_t(area.right), 0);
+        for (int c = area.left; c <= area.right; ++c)
+            columnStyles_[size_t(c - 1)] = restyled(columnStyles_[size_t(c - 1)]);
+        for (std::vector<Cell>& cells : rows_)
+            for (int c = area.left; c <= area.right && size_t(c) <= cells.size(); ++c)
+                cells[size_t(c - 1)].style = restyled(cells[size_t(c - 1)].style);
+        return;
+    }
+    requireRoomFor(area);
     for (int r = area.top; r <= area.bottom; ++r) {
         for (int c = area.left; c <= area.right; ++c) {
             Cell& target = cell(r, c);
-            const auto old = size_t(target.style);
-            if (old >= changed.size())
-                changed.resize(old + 1, -1);
-            if (changed[old] < 0) {
-                CellStyle s = styles_[old];
-                change(s);
-                changed[old] = styleId(s);
-            }
-            target.style = changed[old];
+            target.style = restyled(target.style);
         }
     }
 }

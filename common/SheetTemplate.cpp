@@ -401,6 +401,9 @@ TemplateMacros loadTemplate(const QString& path, SheetModel& sheet)
         return Reader(sheet).read(document.object());
     } catch (const Fault& f) {
         throw SpreadsheetError(QStringLiteral("Шаблон книги «%1» повреждён: %2.").arg(shown, f.detail));
+    } catch (const SpreadsheetError& e) {
+        // The sheet refused an area (too large to hold cell by cell).
+        throw SpreadsheetError(QStringLiteral("Шаблон книги «%1» не применить: %2").arg(shown, e.message()));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "SheetWriter.h"
 
+#include "CellText.h"
 #include "Errors.h"
+#include "FileReplace.h"
 #include "ToExcel.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace dovrel {
@@ -166,8 +170,7 @@ private:
 
     void writeLayout()
     {
-        for (const auto& [c, width] : sheet_.columnWidths())
-            check(worksheet_set_column(worksheet_, col(c), col(c), width, nullptr));
+        writeColumns();
         for (const auto& [r, height] : sheet_.rowHeights())
             check(worksheet_set_row(worksheet_, row(r), height, nullptr));
         worksheet_set_paper(worksheet_, 9); // A4
@@ -183,6 +186,39 @@ private:
             worksheet_freeze_panes(worksheet_, row(at->first), col(at->second));
         if (const auto& s = sheet_.selection)
             worksheet_set_selection(worksheet_, row(s->top), col(s->left), row(s->bottom), col(s->right));
+    }
+
+    // Columns with a width or a format of their own, in runs of equal settings: a whole sheet formatted at once is
+    // one run.
+    void writeColumns()
+    {
+        const std::map<int, double>& widths = sheet_.columnWidths();
+        const int last = std::max(sheet_.styledColumns(), widths.empty() ? 0 : widths.rbegin()->first);
+        const auto settings = [&](int c) {
+            const auto width = widths.find(c);
+            return std::pair(width == widths.end() ? std::optional<double>() : width->second, sheet_.columnStyle(c));
+        };
+        for (int first = 1; first <= last;) {
+            const auto s = settings(first);
+            int end = first;
+            while (end < last && settings(end + 1) == s)
+                ++end;
+            if (s.first || s.second != 0)
+                check(worksheet_set_column(worksheet_, col(first), col(end), s.first.value_or(LXW_DEF_COL_WIDTH),
+                                           format(s.second)));
+            first = end + 1;
+        }
+    }
+
+    // The format of a cell. A cell without one takes its column's: a cell of the default style in a formatted
+    // column needs a format that says so.
+    lxw_format* cellFormat(int c, int styleId, bool date = false, bool withTime = false)
+    {
+        if (styleId != 0 || date || sheet_.columnStyle(c) == 0)
+            return format(styleId, date, withTime);
+        if (!plainFormat_ && !(plainFormat_ = workbook_add_format(workbook_)))
+            fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return plainFormat_;
     }
 
     lxw_format* format(int styleId, bool date = false, bool withTime = false)
@@ -272,13 +308,15 @@ private:
             writeBlank(r, c, style);
             return;
         }
-        check(worksheet_write_string(worksheet_, row(r), col(c), text.toUtf8().constData(), format(style)));
+        check(worksheet_write_string(worksheet_, row(r), col(c), cellText(text).toUtf8().constData(),
+                                     cellFormat(c, style)));
     }
 
     void writeBlank(int r, int c, int style)
     {
-        if (style != 0)
-            check(worksheet_write_blank(worksheet_, row(r), col(c), format(style)));
+        // An empty cell in its column's style needs no entry: the column shows it.
+        if (style != sheet_.columnStyle(c))
+            check(worksheet_write_blank(worksheet_, row(r), col(c), cellFormat(c, style)));
     }
 
     void writeCell(int r, int c, const Cell& cell)
@@ -289,12 +327,12 @@ private:
         } else if (const auto* text = std::get_if<QString>(&v)) {
             writeString(r, c, *text, cell.style);
         } else if (const auto* whole = std::get_if<qint64>(&v)) {
-            check(worksheet_write_number(worksheet_, row(r), col(c), double(*whole), format(cell.style)));
+            check(worksheet_write_number(worksheet_, row(r), col(c), double(*whole), cellFormat(c, cell.style)));
         } else if (const auto* real = std::get_if<double>(&v)) {
             if (!std::isfinite(*real))
                 throw SpreadsheetError(QStringLiteral("Значение ячейки %1%2 не является числом.")
                                            .arg(columnLetters(c)).arg(r));
-            check(worksheet_write_number(worksheet_, row(r), col(c), *real, format(cell.style)));
+            check(worksheet_write_number(worksheet_, row(r), col(c), *real, cellFormat(c, cell.style)));
         } else if (const auto* date = std::get_if<QDate>(&v)) {
             if (!date->isValid()) {
                 writeBlank(r, c, cell.style);
@@ -302,7 +340,7 @@ private:
                 writeString(r, c, date->toString(QStringLiteral("dd.MM.yyyy")), cell.style);
             } else {
                 lxw_datetime d = toLxw(*date);
-                check(worksheet_write_datetime(worksheet_, row(r), col(c), &d, format(cell.style, true, false)));
+                check(worksheet_write_datetime(worksheet_, row(r), col(c), &d, cellFormat(c, cell.style, true, false)));
             }
         } else if (const auto* moment = std::get_if<QDateTime>(&v)) {
             if (!moment->isValid()) {
@@ -311,11 +349,11 @@ private:
                 writeString(r, c, moment->toString(QStringLiteral("dd.MM.yyyy HH:mm")), cell.style);
             } else {
                 lxw_datetime d = toLxw(moment->date(), moment->time());
-                check(worksheet_write_datetime(worksheet_, row(r), col(c), &d, format(cell.style, true, true)));
+                check(worksheet_write_datetime(worksheet_, row(r), col(c), &d, cellFormat(c, cell.style, true, true)));
             }
         } else if (const auto* formula = std::get_if<Formula>(&v)) {
             check(worksheet_write_formula(worksheet_, row(r), col(c), formula->text.toUtf8().constData(),
-                                          format(cell.style)));
+                                          cellFormat(c, cell.style)));
         } else if (const auto* rich = std::get_if<std::shared_ptr<const RichText>>(&v)) {
             writeRich(r, c, **rich, cell.style);
         }
@@ -327,11 +365,17 @@ private:
         std::vector<lxw_rich_string_tuple> tuples;
         texts.reserve(runs.size());
         tuples.reserve(runs.size());
+        qsizetype room = kMaxCellText; // the runs share the cell's characters
         for (const TextRun& run : runs) {
             if (run.text.isEmpty())
                 continue; // the format has no empty runs
-            texts.push_back(run.text.toUtf8());
+            bool cut = false;
+            const QString text = cellText(run.text, room, &cut);
+            room -= text.size();
+            texts.push_back(text.toUtf8());
             tuples.push_back(lxw_rich_string_tuple{fontFormat(run.font), const_cast<char*>(texts.back().constData())});
+            if (cut || room == 0)
+                break;
         }
         if (tuples.empty()) {
             writeBlank(r, c, style);
@@ -341,7 +385,7 @@ private:
         for (lxw_rich_string_tuple& t : tuples)
             pointers.push_back(&t);
         pointers.push_back(nullptr);
-        check(worksheet_write_rich_string(worksheet_, row(r), col(c), pointers.data(), format(style)));
+        check(worksheet_write_rich_string(worksheet_, row(r), col(c), pointers.data(), cellFormat(c, style)));
     }
 
     const SheetModel& sheet_;
@@ -352,6 +396,7 @@ private:
     std::vector<lxw_format*> formats_;     // by style
     std::vector<lxw_format*> dateFormats_; // by style, with the default date forms
     std::vector<std::pair<Font, lxw_format*>> fontFormats_;
+    lxw_format* plainFormat_ = nullptr; // the default style, where a column has another
 };
 
 } // namespace
@@ -366,13 +411,11 @@ void writeWorkbook(const SheetModel& sheet, const QString& path)
         QFile::remove(partial);
         throw;
     }
-    if (target.exists() && !QFile::remove(path)) {
+    QString why;
+    if (!replaceFile(partial, path, &why)) {
         QFile::remove(partial);
-        throw SpreadsheetError(QStringLiteral("Не удалось заменить файл «%1».").arg(QDir::toNativeSeparators(path)));
-    }
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw SpreadsheetError(QStringLiteral("Не удалось записать книгу «%1».").arg(QDir::toNativeSeparators(path)));
+        throw SpreadsheetError(
+            QStringLiteral("Не удалось записать книгу «%1»: %2.").arg(QDir::toNativeSeparators(path), why));
     }
 }
 

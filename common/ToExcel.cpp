@@ -23,6 +23,10 @@
 
 #include <cmath>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace dovrel {
 
 namespace {
@@ -260,7 +264,50 @@ void openInViewer(const QString& path)
                                    .arg(shown));
 }
 
+// --- Export folders: made by visible(), removed a day later.
+
+const QString kExportFolderPattern = QStringLiteral("Dovrel-XXXXXX");
+
+// Whether an entry of the temporary folder is one of this user's export folders: the name QTemporaryDir gives the
+// pattern, a real folder (not a link to one), owned by the user.
+bool isOwnExportFolder(const QFileInfo& entry)
+{
+    static const QRegularExpression name(QStringLiteral("^Dovrel-[A-Za-z0-9]{6}$"));
+    if (!name.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isDir())
+        return false;
+#if defined(Q_OS_UNIX)
+    return entry.ownerId() == ::getuid();
+#else
+    return true; // the temporary folder is the user's own
+#endif
+}
+
+// Removes the files of the folder and the folder itself; a folder holding a folder is left as it is.
+bool removeExportFolder(const QString& path)
+{
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries)
+        if (e.isDir() && !e.isSymLink())
+            return false;
+    for (const QFileInfo& e : entries)
+        QFile::remove(e.filePath()); // a link goes, not what it points at
+    return QDir().rmdir(path);
+}
+
 } // namespace
+
+int removeOldExportFolders(const QString& tempFolder)
+{
+    const QDir folder(tempFolder.isEmpty() ? QDir::tempPath() : tempFolder);
+    const QDateTime dayAgo = now().addDays(-1);
+    int removed = 0;
+    for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral("Dovrel-*")},
+                                                       QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (isOwnExportFolder(entry) && entry.lastModified() < dayAgo && removeExportFolder(entry.filePath()))
+            ++removed;
+    return removed;
+}
 
 // --- Addresses
 
@@ -520,7 +567,8 @@ QString ToExcel::visible(const QString& title)
 {
     if (!d->connected || !d->sheet)
         return {};
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Dovrel-XXXXXX")));
+    removeOldExportFolders();
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(kExportFolderPattern));
     if (!folder.isValid())
         throw SpreadsheetError(QStringLiteral("Не удалось создать временную папку для книги: %1.")
                                    .arg(folder.errorString()));

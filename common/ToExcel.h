@@ -130,6 +130,13 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The private folders in which visible() leaves workbooks for the spreadsheet program, which reads them at a
+// moment nobody is told of, are removed once they are older than a day: by the shell at its start and by the layer
+// before each new workbook. Only the user's own folders named as the layer names them (Dovrel-XXXXXX), holding
+// files only, are touched; links are never followed. `tempFolder` empty: the system's temporary folder. Returns
+// how many folders were removed.
+int removeOldExportFolders(const QString& tempFolder = {});
+
 // "A1" -> (row 1, column 1); throws SpreadsheetError on a malformed address.
 std::pair<int, int> parseA1(const QString& address);
 // Column number -> letters: 1 -> "A", 27 -> "AA".

@@ -12,6 +12,7 @@
 #include "Database.h"
 #include "Errors.h"
 #include "ManParams.h"
+#include "ModuleExaminee.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -161,8 +162,8 @@ struct AgeInput {
 };
 // The age field's text: a whole number from 5 to 120.
 AgeInput checkAge(const QString& text);
-constexpr int kMinAge = 5;
-constexpr int kMaxAge = 120;
+constexpr int kMinAge = kMinExamineeAge; // the modules check stored ages against the same bounds
+constexpr int kMaxAge = kMaxExamineeAge;
 
 // "Женский" → "Ж", "Мужской" → "М", anything else → empty (no sex chosen).
 QString sexLetter(const QString& word);

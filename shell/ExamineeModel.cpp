@@ -229,10 +229,7 @@ void ExamineeModel::load(SQLite::Statement& statement)
     s.dates.clear();
     s.rowOfId.clear();
     const int n = s.dateCount();
-    auto text = [&](int i) {
-        const auto c = statement.getColumn(i);
-        return c.isNull() ? QString() : QString::fromUtf8(c.getText());
-    };
+    auto text = [&](int i) { return columnText(statement.getColumn(i)); };
     try {
         while (statement.executeStep()) {
             Row r;

@@ -18,12 +18,20 @@ const char* textOf(const QByteArray& bytes)
 {
     return bytes.isNull() ? "" : bytes.constData();
 }
+
+// A stored text for the record. A NUL inside a damaged value would end the text there and hand the module a
+// plausible beginning ("М" of "М\0Ж"): it goes as U+FFFD, which the module takes for damage.
+QByteArray recordText(const QString& text)
+{
+    QString whole = text;
+    return whole.replace(QChar(QChar::Null), QChar(QChar::ReplacementCharacter)).toUtf8();
+}
 } // namespace
 
 ExamineeParams::ExamineeParams(const Examinee& examinee, const QDate& testDate)
-    : fio_(examinee.fio.toUtf8())
-    , sex_(examinee.sex.toUtf8())
-    , group_(examinee.group.toUtf8())
+    : fio_(recordText(examinee.fio))
+    , sex_(recordText(examinee.sex))
+    , group_(recordText(examinee.group))
     , date_(testDate.isValid() ? longDate(testDate).toUtf8() : QByteArray())
 {
     params_.IdUser = static_cast<int32_t>(examinee.id);

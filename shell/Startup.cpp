@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Main_Frm.h"
 #include "Splash_Frm.h"
+#include "ToExcel.h"
 
 namespace dovrel {
 
@@ -21,6 +22,8 @@ ShellSession startShell(const std::function<void(TDovrel_Form*)>& mainWindowCrea
 {
     auto splash = std::make_unique<TSplash_Form>();
     splash->showPainted();
+    // Workbooks shown by earlier exports: the spreadsheet program has long read them.
+    removeOldExportFolders();
 
     ShellSession session;
     splash->step();

@@ -2,14 +2,19 @@
 // B8:V8 filled down), written to disk through the spreadsheet layer, beside libxlsxwriter writing the same cells
 // with the same formats directly.
 //
+// WholeSheetFormat writes the same cells on a template whose one entry formats the whole sheet
+// ({"cells":[{"range":"A1:XFD1048576","bold":true}]}): it must cost about what Layer costs, not the range.
+//
 // Peak memory is the process's, so run one benchmark per process to read it:
 //   /usr/bin/time -v build/bench/spreadsheet/spreadsheet_bench --benchmark_filter=Layer
 //   /usr/bin/time -v build/bench/spreadsheet/spreadsheet_bench --benchmark_filter=Direct
+//   /usr/bin/time -v build/bench/spreadsheet/spreadsheet_bench --benchmark_filter=WholeSheetFormat
 // ("Maximum resident set size"; the counter peak_rss_MiB reports the same from getrusage).
 
 #include "ToExcel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
@@ -53,6 +58,24 @@ const std::vector<Examinee>& examinees()
     return list;
 }
 
+// The rows of the list as the export hands them to the layer.
+CellBlock listBlock()
+{
+    CellBlock block(kRows, CellRow(kColumns));
+    for (int i = 0; i < kRows; ++i) {
+        const Examinee& e = examinees()[size_t(i)];
+        CellRow& row = block[size_t(i)];
+        row[0] = e.fio;
+        row[1] = e.age;
+        row[2] = e.sex;
+        row[3] = e.group;
+        row[4] = e.tested;
+        for (int k = 0; k < 16; ++k)
+            row[size_t(5 + k)] = qint64(e.stens[k]);
+    }
+    return block;
+}
+
 void reportPeak(benchmark::State& state)
 {
     state.counters["peak_rss_MiB"] = dovrel::bench::peakMiB();
@@ -66,18 +89,7 @@ void Layer(benchmark::State& state)
     const QString templatePath = QStringLiteral(DOVREL_DIST_DIR "/Templates/Quindar_DB.json");
     for (auto _ : state) {
         // As the all-examinees export does it: the block first, then the workbook.
-        CellBlock block(kRows, CellRow(kColumns));
-        for (int i = 0; i < kRows; ++i) {
-            const Examinee& e = examinees()[size_t(i)];
-            CellRow& row = block[size_t(i)];
-            row[0] = e.fio;
-            row[1] = e.age;
-            row[2] = e.sex;
-            row[3] = e.group;
-            row[4] = e.tested;
-            for (int k = 0; k < 16; ++k)
-                row[size_t(5 + k)] = qint64(e.stens[k]);
-        }
+        const CellBlock block = listBlock();
         ToExcel excel;
         excel.connect();
         excel.addWorkbook(templatePath);
@@ -88,6 +100,30 @@ void Layer(benchmark::State& state)
         sheet.range(QStringLiteral("B3"), QStringLiteral("B3")).setValue(QStringLiteral("Основная"));
         sheet.range(QStringLiteral("B4"), QStringLiteral("B4")).setValue(QStringLiteral("5 марта 2003, 14:07 "));
         sheet.range(QStringLiteral("B8"), QStringLiteral("V") + QString::number(kRows + 7)).setValues(block);
+        excel.saveAs(path);
+        excel.disconnect();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kColumns);
+    reportPeak(state);
+}
+
+void WholeSheetFormat(benchmark::State& state)
+{
+    examinees();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+    const QString templatePath = dir.filePath(QStringLiteral("Whole.json"));
+    {
+        QFile json(templatePath);
+        if (!json.open(QIODevice::WriteOnly) || json.write(R"({"cells":[{"range":"A1:XFD1048576","bold":true}]})") < 0)
+            state.SkipWithError("cannot write the template");
+    }
+    for (auto _ : state) {
+        const CellBlock block = listBlock();
+        ToExcel excel;
+        excel.connect();
+        excel.addWorkbook(templatePath);
+        excel.worksheet().range(8, 2, kRows + 7, 22).setValues(block); // B8:V(n+7)
         excel.saveAs(path);
         excel.disconnect();
     }
@@ -160,3 +196,4 @@ void Direct(benchmark::State& state)
 
 BENCHMARK(Layer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WholeSheetFormat)->Unit(benchmark::kMillisecond)->Iterations(5);

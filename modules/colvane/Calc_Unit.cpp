@@ -2,6 +2,7 @@
 
 #include "Data_Frm.h"
 #include "Errors.h"
+#include "StoredValue.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -110,13 +111,14 @@ ColorRow ReadColorRow(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('/'));
     ColorRow row{};
-    bool ok = parts.size() == 8;
+    // A NUL would end the number it follows when read ("7\0" reads as 7): such a row is damaged as a whole.
+    bool ok = parts.size() == 8 && isSoundText(text);
     for (int p = 0; ok && p < 8; ++p)
         row[p] = parts[p].toInt(&ok);
     if (!ok || !isRanking(row))
         throw DataFormatError(QStringLiteral("Сохранённый цветовой ряд «%1» повреждён: ожидаются восемь чисел от 0 "
                                              "до 7 через «/», каждое по одному разу. Введите цветовые выборы заново.")
-                                  .arg(text));
+                                  .arg(excerpt(text)));
     return row;
 }
 

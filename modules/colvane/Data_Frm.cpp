@@ -19,7 +19,7 @@ QVariant value(const SQLite::Column& column)
         return QVariant(qlonglong(column.getInt64()));
     if (column.isFloat())
         return QVariant(column.getDouble());
-    return QVariant(QString::fromUtf8(column.getText()));
+    return QVariant(columnText(column));
 }
 
 } // namespace
@@ -127,8 +127,10 @@ std::vector<TestedExaminee> TColvane_Data::testedExaminees(int idDb)
         TestedExaminee e;
         e.id = q.getColumn(0).getInt();
         e.fio = value(q.getColumn(2));
-        e.age = value(q.getColumn(3));
+        if (const std::optional<int> age = examineeAge(q.getColumn(3), e.fio.toString()))
+            e.age = QVariant(qlonglong(*age));
         e.sex = value(q.getColumn(4));
+        checkExamineeSex(e.fio.toString(), e.sex.toString());
         e.group = value(q.getColumn(5));
         e.testDate = columnText(q.getColumn(dateColumn));
         out.push_back(std::move(e));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,7 +115,8 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>&
                 row[5] = qint64(CalcSO(F, S).level);
                 row[6] = qint64(CalcVK(F, S).level);
             } catch (const DataFormatError& error) {
-                throw DataFormatError(QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), e.fio.toString()));
+                throw DataFormatError(
+                    QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fio.toString())));
             }
         }
         block.push_back(std::move(row));

@@ -3,6 +3,7 @@
 #include "Data_Frm.h"
 
 #include "Errors.h"
+#include "StoredValue.h"
 
 namespace quindar {
 
@@ -29,6 +30,8 @@ bool lookUpSten(const std::vector<Band>& bands, int factor, int value, int& sten
 
 RawScores rawScoresOf(TQuindar_Data& data, const UserRow& row)
 {
+    if (!row.damage.isEmpty())
+        throw dovrel::DataFormatError(row.damage);
     if (!row.blankData.isEmpty())
         return ComputeRawScores(DecodeAnswers(row.blankData), data.keys());
     return DecodeRawScores(row.ballsData);
@@ -80,14 +83,22 @@ Answers DecodeAnswers(const QString& answerString)
                 QStringLiteral("Сохранённые ответы тестируемого повреждены: на месте утверждения %1 стоит «%2» "
                                "вместо 0, 1, 2 или 3.")
                     .arg(i + 1)
-                    .arg(c));
+                    .arg(dovrel::excerpt(QString(c))));
         answers[i] = c.unicode() - '0';
     }
+    if (!dovrel::isSoundText(answerString))
+        throw dovrel::DataFormatError(
+            QStringLiteral("Сохранённые ответы тестируемого повреждены: после ответа на утверждение %1 стоит «%2».")
+                .arg(ItemCount)
+                .arg(dovrel::excerpt(answerString.mid(ItemCount))));
     return answers;
 }
 
 RawScores DecodeRawScores(const QString& rawScoreString)
 {
+    if (!dovrel::isSoundText(rawScoreString))
+        throw dovrel::DataFormatError(QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: «%1».")
+                                          .arg(dovrel::excerpt(rawScoreString)));
     RawScores scores{};
     for (int k = 1; k <= ScaleCount; ++k) {
         const QString field = ExtractDelimitedField(k, rawScoreString, kRawDelimiter);
@@ -95,10 +106,10 @@ RawScores DecodeRawScores(const QString& rawScoreString)
         const int value = field.toInt(&ok);
         if (!ok || value < 0 || value > RawScoreMax)
             throw dovrel::DataFormatError(
-                QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: балл по шкале %1 («%2») "
-                               "не является числом от 0 до %3.")
-                    .arg(ScaleCaptions()[k - 1], field)
-                    .arg(RawScoreMax));
+                QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: балл по шкале %2 («%3») "
+                               "не является числом от 0 до %1.")
+                    .arg(RawScoreMax)
+                    .arg(ScaleCaptions()[k - 1], dovrel::excerpt(field)));
         scores[k - 1] = value;
     }
     return scores;

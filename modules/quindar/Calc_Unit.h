@@ -57,11 +57,12 @@ inline const QString CalcChainFailedCaption = QStringLiteral("Ошибка в р
 QString ExtractDelimitedField(int n, const QString& text, const QString& delimiters);
 
 // The answers of a stored answer string: one digit 0..3 per item, item 1 first. Characters after the 187th are
-// ignored; items past the end of a shorter string count as unanswered. Throws dovrel::DataFormatError for any
-// other character.
+// ignored unless they are damage (a NUL, a byte that was not UTF-8); items past the end of a shorter string count as
+// unanswered. Throws dovrel::DataFormatError for any other character.
 Answers DecodeAnswers(const QString& answerString);
 // The 18 raw scores of a stored raw score string ("12-0-26-...", joined by "-"). Throws dovrel::DataFormatError
-// when a field is missing, not a whole number or outside 0..26.
+// when a field is missing, not a whole number or outside 0..26, or the string holds a NUL or a byte that was not
+// UTF-8.
 RawScores DecodeRawScores(const QString& rawScoreString);
 // The stored form of raw scores: 18 numbers joined by "-".
 QString EncodeRawScores(const RawScores& scores);
@@ -87,6 +88,7 @@ struct UserRow {
     QString blankData;   // answer string, empty when only raw scores were entered
     QString ballsData;   // raw score string, empty when none was typed in
     int typeForm = 0;    // 0 form A, 1 form B (0 when the row has no answers)
+    QString damage = {}; // why the row cannot be scored (a damaged stored form); empty when it can
 };
 
 // Everything the results show for one examinee.
@@ -98,7 +100,8 @@ struct ExamineeScores {
 
 // The whole chain for a stored row, its raw scores from the answers when there are any, else from the stored raw
 // scores; false with the lookup's message when a lookup fails (the caller then adds
-// CalcChainFailedText). With secondOrder false the chain ends after the primary stens.
+// CalcChainFailedText). With secondOrder false the chain ends after the primary stens. A damaged row throws
+// dovrel::DataFormatError.
 bool ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
                    ExamineeScores& scores, QString& message);
 

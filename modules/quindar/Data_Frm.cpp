@@ -4,8 +4,11 @@
 #include "Database.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 #include <QDir>
+
+#include <climits>
 
 namespace quindar {
 
@@ -16,12 +19,24 @@ namespace {
 // Version 1: the table User.
 constexpr int kSchemaVersion = 1;
 
-std::vector<Band> readBands(SQLite::Statement& q)
+// A number of a content table (keys, norm bands, age groups): a whole number, NULL read as 0.
+int contentNumber(SQLite::Statement& q, int column, const char* table)
+{
+    try {
+        return static_cast<int>(dovrel::storedInteger(q.getColumn(column), INT_MIN, INT_MAX).value_or(0));
+    } catch (const dovrel::DataFormatError& e) {
+        throw dovrel::DataFormatError(QStringLiteral("Таблица %1 базы содержания теста повреждена: в столбце %2 %3.")
+                                          .arg(QLatin1String(table), QString::fromUtf8(q.getColumnName(column)),
+                                               e.message()));
+    }
+}
+
+std::vector<Band> readBands(SQLite::Statement& q, const char* table)
 {
     std::vector<Band> bands;
     while (q.executeStep())
-        bands.push_back({q.getColumn(0).getInt(), q.getColumn(1).getInt(), q.getColumn(2).getInt(),
-                         q.getColumn(3).getInt()});
+        bands.push_back({contentNumber(q, 0, table), contentNumber(q, 1, table), contentNumber(q, 2, table),
+                         contentNumber(q, 3, table)});
     return bands;
 }
 
@@ -84,8 +99,13 @@ std::optional<UserRow> TQuindar_Data::findUser(int userId)
     q.bind(1, userId);
     if (!q.executeStep())
         return std::nullopt;
-    return UserRow{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2)),
-                   q.getColumn(3).getInt()};
+    UserRow row{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2))};
+    try {
+        row.typeForm = static_cast<int>(dovrel::storedInteger(q.getColumn(3), 0, 1).value_or(0));
+    } catch (const dovrel::DataFormatError& e) {
+        row.damage = QStringLiteral("Сохранённая форма опросника тестируемого повреждена: %1.").arg(e.message());
+    }
+    return row;
 }
 
 void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int typeForm)
@@ -147,8 +167,8 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
         QStringLiteral("SELECT ID_Question, Factor, Ball_two, Ball_one FROM content.Keys ORDER BY ID_Key"));
     std::vector<KeyRow> out;
     while (q.executeStep())
-        out.push_back({q.getColumn(0).getInt(), q.getColumn(1).getInt(), q.getColumn(2).getInt(),
-                       q.getColumn(3).getInt()});
+        out.push_back({contentNumber(q, 0, "Keys"), contentNumber(q, 1, "Keys"), contentNumber(q, 2, "Keys"),
+                       contentNumber(q, 3, "Keys")});
     return keys_.emplace(std::move(out));
 }
 
@@ -161,7 +181,7 @@ std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
     q.bind(3, age);
     std::vector<int> out;
     while (q.executeStep())
-        out.push_back(q.getColumn(0).getInt());
+        out.push_back(contentNumber(q, 0, "Ages"));
     return out;
 }
 
@@ -172,14 +192,14 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
     auto q = db_->prepare(
         QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.Norm WHERE ID_Age = ?"));
     q.bind(1, normGroup);
-    return normBands_.emplace(normGroup, readBands(q)).first->second;
+    return normBands_.emplace(normGroup, readBands(q, "Norm")).first->second;
 }
 
 const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
     if (!normSecondBands_) {
         auto q = db_->prepare(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
-        normSecondBands_ = readBands(q);
+        normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;
 }
@@ -197,14 +217,16 @@ std::vector<TestedExaminee> TQuindar_Data::testedExaminees(int idDb)
     while (q.executeStep()) {
         TestedExaminee e;
         e.userId = q.getColumn(0).getInt();
-        for (int c = 2; c <= 5; ++c)
-            e.particulars.push_back(cellOf(q.getColumn(c)));
+        e.fio = dovrel::columnText(q.getColumn(2));
+        const std::optional<int> age = dovrel::examineeAge(q.getColumn(3), e.fio);
+        e.age = age.value_or(0);
+        e.sex = dovrel::columnText(q.getColumn(4));
+        dovrel::checkExamineeSex(e.fio, e.sex);
+        e.particulars = {cellOf(q.getColumn(2)), age ? dovrel::CellValue(qint64(*age)) : dovrel::CellValue(),
+                         cellOf(q.getColumn(4)), cellOf(q.getColumn(5))};
         const QString date = dovrel::columnText(q.getColumn(quindar));
         const QDate parsed = dovrel::fromIsoDate(date);
         e.testDate = parsed.isValid() ? dovrel::CellValue(parsed) : dovrel::CellValue(date);
-        e.fio = dovrel::columnText(q.getColumn(2));
-        e.age = q.getColumn(3).getInt();
-        e.sex = dovrel::columnText(q.getColumn(4));
         out.push_back(std::move(e));
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 #include <exception>
 
@@ -68,7 +69,7 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
                 return false;
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
-                                              .arg(e.fio, error.message()));
+                                              .arg(dovrel::excerpt(e.fio), error.message()));
         }
         for (int s : scores.stens)
             row.emplace_back(static_cast<qint64>(s));

@@ -7,8 +7,10 @@ void AnswerSheet::fill(const QString& answers)
     cells_.fill(QChar());
     // The four cells after the last item stay empty whatever the string holds: they never take an answer.
     const int n = std::min<int>(answers.size(), Capacity);
+    // A damaged answer leaves its cell empty, to be typed in afresh.
     for (int i = 0; i < n; ++i)
-        cells_[i] = answers[i];
+        if (answers[i] == QLatin1Char('+') || answers[i] == QLatin1Char('-'))
+            cells_[i] = answers[i];
 }
 
 void AnswerSheet::moveTo(int row, int column)

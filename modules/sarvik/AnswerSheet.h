@@ -20,7 +20,8 @@ public:
     static bool acceptsInput(int row, int column) { return itemAt(row, column) <= Capacity; }
 
     QChar cell(int row, int column) const { return cells_[index(row, column)]; }
-    // The answers written one per cell in reading order, as far as the string and the sheet's 566 items go.
+    // The answers written one per cell in reading order, as far as the string and the sheet's 566 items go; a
+    // character other than "+" and "-" (damage) leaves its cell empty.
     void fill(const QString& answers);
 
     int row() const { return row_; }

@@ -96,6 +96,8 @@ ScoreResult ScoreAnswers(TSarvik_Data& data, int examineeId)
     const std::optional<UserRow> row = data.FindUser(examineeId);
     if (!row)
         return ScoreResult::NoAnswers;
+    if (!row->answerDamage.isEmpty())
+        throw dovrel::DataFormatError(row->answerDamage);
     const ScoreResult result = check(data, row->answer);
     if (result == ScoreResult::Counted)
         data.SaveCountedScores(examineeId, CountRawScores(row->answer, data.Keys(), data.ExamineeSex));
@@ -115,6 +117,8 @@ std::optional<Scores> ConvertToTScores(TSarvik_Data& data, int examineeId, const
     const std::optional<UserRow> row = data.FindUser(examineeId);
     if (!row)
         return std::nullopt;
+    if (!row->scoreDamage.isEmpty())
+        throw dovrel::DataFormatError(row->scoreDamage);
     return LookUpTScores(KCorrected(row->raw), data.Norms(sex));
 }
 

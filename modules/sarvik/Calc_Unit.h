@@ -35,14 +35,16 @@ Scores KCorrected(const Scores& raw);
 // The T-score of each value: the norm row whose Num equals it, else the last row.
 Scores LookUpTScores(const Scores& values, const NormTable& norms);
 
-// Counts the examinee's stored answers (with the current examinee's sex) and stores the raw scores.
+// Counts the examinee's stored answers (with the current examinee's sex) and stores the raw scores. Damaged answers
+// throw dovrel::DataFormatError.
 ScoreResult ScoreAnswers(TSarvik_Data& data, int examineeId);
 
 // Stores a complete answer string, marks the row complete and stores its raw scores, all as one change
 // (a finished administration, an answer sheet). Nothing is stored when the string is not one answer per item.
 ScoreResult ScoreAndStoreAnswers(TSarvik_Data& data, int examineeId, const QString& answers);
 
-// The examinee's T-scores with the norms of the given sex; nothing when the examinee has no row.
+// The examinee's T-scores with the norms of the given sex; nothing when the examinee has no row. Damaged scores
+// throw dovrel::DataFormatError.
 std::optional<Scores> ConvertToTScores(TSarvik_Data& data, int examineeId, const QString& sex);
 
 } // namespace sarvik

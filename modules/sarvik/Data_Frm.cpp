@@ -3,11 +3,13 @@
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 
 using namespace dovrel;
 
@@ -46,6 +48,29 @@ int scaleIndex(const QString& name)
 QString text(SQLite::Statement& q, int column)
 {
     return columnText(q.getColumn(column));
+}
+
+// A number of a content table: a whole number, NULL read as 0.
+int contentNumber(SQLite::Statement& q, int column, const QString& table)
+{
+    try {
+        return static_cast<int>(storedInteger(q.getColumn(column), INT_MIN, INT_MAX).value_or(0));
+    } catch (const DataFormatError& e) {
+        throw DataFormatError(QStringLiteral("Таблица %1 базы содержания теста повреждена: в столбце %2 %3.")
+                                  .arg(table, QString::fromUtf8(q.getColumnName(column)), e.message()));
+    }
+}
+
+// Why a stored answer string is damaged: the administration and the answer sheet write only "+" and "-".
+QString answerDamage(const QString& answer)
+{
+    for (qsizetype i = 0; i < answer.size(); ++i)
+        if (answer[i] != QLatin1Char('+') && answer[i] != QLatin1Char('-'))
+            return QStringLiteral("Сохранённые ответы тестируемого повреждены: на месте утверждения %1 стоит «%2» "
+                                  "вместо «+» или «-».")
+                .arg(i + 1)
+                .arg(excerpt(QString(answer[i])));
+    return {};
 }
 
 } // namespace
@@ -152,7 +177,7 @@ void TSarvik_Data::loadItems()
     std::vector<Item> items;
     while (q.executeStep()) {
         Item item;
-        item.number = q.getColumn(numberAt).getInt();
+        item.number = contentNumber(q, numberAt, QStringLiteral("Questions"));
         item.questionM = text(q, maleAt);
         item.questionF = text(q, femaleAt);
         if (item.number != static_cast<int>(items.size()) + 1)
@@ -187,7 +212,7 @@ const NormTable& TSarvik_Data::Norms(const QString& sex)
     while (q.executeStep()) {
         NormRow row{};
         for (int c = 0; c <= ScaleCount; ++c)
-            row[c] = q.getColumn(c).getInt();
+            row[c] = contentNumber(q, c, table);
         rows.push_back(row);
     }
     if (rows.empty())
@@ -207,9 +232,25 @@ std::optional<UserRow> TSarvik_Data::FindUser(int manId)
     UserRow row;
     row.manId = q.getColumn(0).getInt();
     row.answer = text(q, 1);
-    row.notEnd = q.getColumn(2).getInt() != 0;
-    for (int j = 0; j < ScaleCount; ++j)
-        row.raw[j] = q.getColumn(3 + j).getInt(); // NULL reads as 0
+    row.answerDamage = answerDamage(row.answer);
+    const auto damaged = [&](const QString& what, const DataFormatError& e) {
+        if (row.scoreDamage.isEmpty())
+            row.scoreDamage = what + e.message() + QLatin1Char('.');
+    };
+    try {
+        row.notEnd = storedInteger(q.getColumn(2), 0, 1).value_or(0) != 0;
+    } catch (const DataFormatError& e) {
+        damaged(QStringLiteral("Сохранённая отметка о завершении тестирования повреждена: "), e);
+    }
+    for (int j = 0; j < ScaleCount; ++j) {
+        try {
+            row.raw[j] = static_cast<int>(storedInteger(q.getColumn(3 + j), 0, RawScoreMax).value_or(0));
+        } catch (const DataFormatError& e) {
+            damaged(QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: балл по шкале %1 — ")
+                        .arg(QLatin1String(ScaleNames[j])),
+                    e);
+        }
+    }
     return row;
 }
 
@@ -293,9 +334,9 @@ std::vector<ShellExaminee> TSarvik_Data::ExamineesOf(int idDb)
         ShellExaminee e;
         e.id = q.getColumn(0).getInt();
         e.fio = text(q, 2);
-        if (!q.getColumn(3).isNull())
-            e.age = q.getColumn(3).getInt64();
+        e.age = examineeAge(q.getColumn(3), e.fio);
         e.sex = text(q, 4);
+        checkExamineeSex(e.fio, e.sex);
         e.group = text(q, 5);
         if (width > 6)
             e.testDate = text(q, 6);

@@ -17,6 +17,9 @@
 namespace sarvik {
 
 constexpr int ScaleCount = 13;
+// A raw score counts statements (fewer than a thousand in any form of the inventory) or is typed with two digits:
+// a stored score beyond this is damage.
+constexpr int RawScoreMax = 999;
 // Thirteen values in scale order: L, F, K, Hs, D, Hy, Pd, Mf, Pa, Pt, Sc, Ma, Si.
 using Scores = std::array<int, ScaleCount>;
 
@@ -29,6 +32,9 @@ struct UserRow {
     QString answer;      // one "+" or "-" per item in item order; shorter after an interrupted administration
     bool notEnd = false; // true: the row holds a complete result
     Scores raw{};        // an empty column reads as 0
+    // Why stored values cannot be used (the first damaged one, told in the module's words); empty when sound.
+    QString answerDamage = {}; // the answer string: a character other than "+" and "-"
+    QString scoreDamage = {};  // the raw scores or the completion mark: not a whole number in range
 };
 
 // One statement of the item table.
@@ -91,7 +97,8 @@ public:
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
     const NormTable& Norms(const QString& sex);
 
-    // The answer table.
+    // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
+    // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.
     std::optional<UserRow> FindUser(int manId);
     // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
     void SaveAnswers(int manId, const QString& answer, bool complete);
@@ -108,7 +115,8 @@ public:
 
     // The shell database, read-only. Throws FolderMissing when the shell's DB folder does not exist.
     void OpenShellDatabase();
-    // The examinees of an examinee database in the order of their ids.
+    // The examinees of an examinee database in the order of their ids. A damaged age or sex throws
+    // DataFormatError naming the examinee.
     std::vector<ShellExaminee> ExamineesOf(int idDb);
 
 private:

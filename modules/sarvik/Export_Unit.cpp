@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 using namespace dovrel;
 
@@ -85,7 +86,13 @@ void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QStri
         row.push_back(dateCell(e.testDate));
         // Every examinee with a row counts, complete or not: an interrupted administration shows the T-scores of
         // the raw scores its row holds.
-        if (const std::optional<Scores> t = ConvertToTScores(data, e.id, e.sex))
+        std::optional<Scores> t;
+        try {
+            t = ConvertToTScores(data, e.id, e.sex);
+        } catch (const DataFormatError& error) {
+            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fio), error.message()));
+        }
+        if (t)
             for (int v : *t)
                 row.emplace_back(std::in_place_type<qint64>, v);
         row.resize(kColumns);

@@ -120,7 +120,8 @@ TScale_Form::TScale_Form(TSarvik_Data& data)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (const auto row = data_.FindUser(data_.ExamineeId))
+    // Damaged scores are typed in afresh.
+    if (const auto row = data_.FindUser(data_.ExamineeId); row && row->scoreDamage.isEmpty())
         for (int j = 0; j < ScaleCount; ++j)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
     Scale_Grid->setCurrentCell(1, 0);

@@ -74,8 +74,8 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
     feminine_ = data_.ExamineeSex == QStringLiteral("Ж");
     const auto row = data_.FindUser(data_.ExamineeId);
     // An interrupted administration can go on after its last answer; a stored string as long as the inventory
-    // (the items changed since) has nothing to go on with, and the administration starts afresh.
-    if (row && !row->notEnd && row->answer.size() < n_ &&
+    // (the items changed since) or damaged answers have nothing to go on with, and the administration starts afresh.
+    if (row && !row->notEnd && row->answerDamage.isEmpty() && row->answer.size() < n_ &&
         dovrel::Dialogs::ask(nullptr,
                              QStringLiteral("В прошлый раз Вы прервали тестирование.\nВы можете продолжить "
                                             "тестирование или начать все с начала. \nПродолжить тестирование?"),

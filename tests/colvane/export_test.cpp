@@ -240,3 +240,41 @@ TEST(ColvaneExamineesWorkbook, ADamagedRowNamesTheExaminee)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Орлова Мария"))) << e.what();
     }
 }
+
+TEST(ColvaneExamineesWorkbook, DamagedStoredValuesAreToldShortlyNamingTheExaminee)
+{
+    const QString good = QStringLiteral("3/4/2/5/1/6/0/7");
+    const struct {
+        const char* what;
+        QString first;
+        const char* column; // a column of the examinee damaged in the shell database, with the SQL value
+        const char* value;
+        const char* fault;
+    } cases[] = {
+        {"a NUL tail, once passed as the row before it", good + QChar(0) + QStringLiteral("5"), nullptr, nullptr,
+         "повреждён"},
+        {"a megabyte of damage", QString(1 << 20, QLatin1Char('7')), nullptr, nullptr, "повреждён"},
+        {"age not a number", good, "AGE", "'abc'", "«abc»"},
+        {"age not whole", good, "AGE", "30.7", "«30.7»"},
+        {"sex with a NUL", good, "SEX", "CAST(x'D09C00D096' AS TEXT)", "Пол"},
+    };
+    for (const auto& c : cases) {
+        ModuleFolder folder(ModuleFolder::NoContent);
+        dovrel::test::createShellDatabase();
+        const int db = dovrel::test::addExamineeDatabase(QStringLiteral("База"));
+        const int id = dovrel::test::addExaminee({db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {},
+                                                  {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
+        folder.storeRaw(id, c.first, good);
+        if (c.column)
+            dovrel::test::damageExaminee(id, QString::fromLatin1(c.column), QString::fromLatin1(c.value));
+        TColvane_Data data;
+        try {
+            ExamineesBlock(data, data.testedExaminees(db));
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const DataFormatError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Орлова Мария"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.fault))) << e.what();
+            EXPECT_LT(e.message().size(), 400) << c.what;
+        }
+    }
+}

@@ -2,7 +2,12 @@
 #include "Database.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -44,5 +49,114 @@ TEST(ContentCompiler, FaultNamesTheLineAndLeavesTheOldDatabase)
         QFile f(folder.file(QStringLiteral("DB/content.db")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("old"));
+    }
+}
+
+namespace {
+
+// The tables a content database holds, as "Table:rows" in name order; empty when it cannot be read.
+QStringList tablesOf(const QString& path)
+{
+    QStringList out;
+    try {
+        Connection db(path, Connection::Mode::ReadOnly);
+        auto check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
+        if (!check.executeStep() || columnText(check.getColumn(0)) != QLatin1String("ok"))
+            return {};
+        auto q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (q.executeStep()) {
+            const QString table = columnText(q.getColumn(0));
+            auto count = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)));
+            count.executeStep();
+            out << QStringLiteral("%1:%2").arg(table).arg(count.getColumn(0).getInt());
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ContentCompiler, AKillBetweenWritingAndReplacingLeavesTheOldContentWhole)
+{
+    test::TempProgramFolder folder;
+    const QString db = folder.file(QStringLiteral("DB/content.db"));
+    folder.writeFile(QStringLiteral("old/Keys.tsv"), "Id:INTEGER:PK\n1\n2\n");
+    compileContent(folder.file(QStringLiteral("old")), db);
+    folder.writeFile(QStringLiteral("new/Keys.tsv"), "Id:INTEGER:PK\n1\n2\n3\n");
+    folder.writeFile(QStringLiteral("new/Norm.tsv"), "Id:INTEGER:PK\n1\n");
+
+    // The run dies with the new database complete beside the old one, about to put it in place.
+    EXPECT_EXIT(compileContent(folder.file(QStringLiteral("new")), db, [] { raise(SIGKILL); }),
+                ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(tablesOf(db), QStringList{QStringLiteral("Keys:2")});
+
+    // The next run replaces it, and what the killed one left goes.
+    compileContent(folder.file(QStringLiteral("new")), db);
+    EXPECT_EQ(tablesOf(db), (QStringList{QStringLiteral("Keys:3"), QStringLiteral("Norm:1")}));
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("DB"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("content.db")});
+}
+
+TEST(ContentCompiler, NoTablesToCompileIsRefusedAndTheContentKept)
+{
+    test::TempProgramFolder folder;
+    const QString db = folder.file(QStringLiteral("DB/content.db"));
+    folder.writeFile(QStringLiteral("old/Keys.tsv"), "Id:INTEGER:PK\n1\n");
+    compileContent(folder.file(QStringLiteral("old")), db);
+    QDir().mkpath(folder.file(QStringLiteral("empty")));
+    folder.writeFile(QStringLiteral("notables/readme.txt"), "no tables here");
+    for (const char* source : {"missing", "empty", "notables"}) {
+        QProcess tool;
+        tool.start(QStringLiteral(DOVREL_CONTENT_TOOL), {folder.file(QString::fromLatin1(source)), db});
+        ASSERT_TRUE(tool.waitForFinished(30000)) << source;
+        EXPECT_NE(tool.exitCode(), 0) << source;
+        const QString said = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_TRUE(said.contains(folder.file(QString::fromLatin1(source)))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("не изменена"))) << said.toStdString();
+        EXPECT_EQ(tablesOf(db), QStringList{QStringLiteral("Keys:1")}) << source;
+    }
+}
+
+TEST(ContentCompiler, ABadTableIsToldByFileAndLineInRussian)
+{
+    const struct {
+        const char* file;
+        QByteArray text;
+        const char* where;   // file and line the message names
+        const char* fault;   // a word of the Russian message
+    } cases[] = {
+        {"Keys.tsv", "Id:INTEGER:PK\tN:INTEGER:PK\n", "Keys.tsv, строка 1", "ключ"},
+        {"Keys.tsv", "# keys\nId:INTEGER\tid:TEXT\n", "Keys.tsv, строка 2", "дважды"},
+        {"Keys.tsv", "Id:INTEGER:PK\tN:TEXT\n1\ta\n\n1\tb\n", "Keys.tsv, строка 4", "«1»"},
+        {"Keys.tsv", "Id:INTEGER\n1\n\xC3\x28\n", "Keys.tsv, строка 3", "UTF-8"},
+        {"Keys.tsv", QByteArray("Id:TEXT\nab\0c\n", 13), "Keys.tsv, строка 2", "нулевой"},
+        {"Keys.tsv", "Id:INTEGER:KEY\n", "Keys.tsv, строка 1", "описание"},
+        {"sqlite_stat1.tsv", "Id:INTEGER\n", "sqlite_stat1.tsv", "имя таблицы"},
+    };
+    for (const auto& c : cases) {
+        test::TempProgramFolder folder;
+        folder.writeFile(QStringLiteral("content/") + QString::fromLatin1(c.file), c.text);
+        try {
+            compileContent(folder.file(QStringLiteral("content")), folder.file(QStringLiteral("DB/content.db")));
+            ADD_FAILURE() << "accepted: " << c.text.toStdString();
+        } catch (const DataFormatError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.where))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.fault))) << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("DB/content.db")))) << c.where;
+        EXPECT_TRUE(QDir(folder.file(QStringLiteral("DB"))).isEmpty()) << "no half-built file is left";
+    }
+    // Two files making one table (the engine keeps table names without regard to case).
+    test::TempProgramFolder folder;
+    folder.writeFile(QStringLiteral("content/Keys.tsv"), "Id:INTEGER\n");
+    folder.writeFile(QStringLiteral("content/keys.tsv"), "Id:INTEGER\n");
+    try {
+        compileContent(folder.file(QStringLiteral("content")), folder.file(QStringLiteral("DB/content.db")));
+        ADD_FAILURE() << "two files made one table";
+    } catch (const DataFormatError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Keys.tsv"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("keys.tsv"))) << e.what();
     }
 }

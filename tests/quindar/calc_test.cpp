@@ -124,6 +124,37 @@ TEST(DecodeAnswers, AnythingButZeroToThreeIsCorrupt)
     }
 }
 
+TEST(DecodeAnswers, ANulOrUnreadableByteAnywhereIsCorrupt)
+{
+    const QString ones(187, QLatin1Char('1'));
+    const struct {
+        QString stored;
+        const char* said;
+    } cases[] = {
+        {ones.left(10) + QChar(0) + ones.mid(11), "утверждения 11 стоит «�»"}, // once read as ten answers
+        {ones.left(10) + QChar(QChar::ReplacementCharacter) + ones.mid(11), "утверждения 11"},
+        {ones + QChar(0), "после ответа на утверждение 187"},                // past the items, read no further
+    };
+    for (const auto& c : cases) {
+        try {
+            DecodeAnswers(c.stored);
+            ADD_FAILURE() << "accepted: " << c.said;
+        } catch (const dovrel::DataFormatError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.said))) << e.message().toStdString();
+        }
+    }
+    const QString raw = QStringList(18, QStringLiteral("5")).join(QLatin1Char('-'));
+    EXPECT_THROW(DecodeRawScores(raw + QChar(0)), dovrel::DataFormatError);
+    EXPECT_THROW(DecodeRawScores(raw + QStringLiteral("-") + QChar(0)), dovrel::DataFormatError) << "past field 18";
+    // A huge damaged field is quoted, not copied whole into the message.
+    try {
+        DecodeRawScores(QString(1 << 20, QLatin1Char('7')));
+        ADD_FAILURE() << "accepted";
+    } catch (const dovrel::DataFormatError& e) {
+        EXPECT_LT(e.message().size(), 300);
+    }
+}
+
 TEST(ComputeRawScores, KeyRules)
 {
     Answers a{};

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace quindar::test;
@@ -211,7 +213,7 @@ TEST_F(QuindarExport, ThreeExamineesInShellOrderWithTheModelRowFilledDown)
 TEST_F(QuindarExport, AnExamineeOutsideTheNormsStopsTheWholeExport)
 {
     const int ok = add(QStringLiteral("Годится"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10));
-    const int old = add(QStringLiteral("Вне норм"), 130, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
+    const int old = add(QStringLiteral("Вне норм"), 15, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
     storeUserRow({ok, answers(1), QString(), 0});
     storeUserRow({old, answers(1), QString(), 0});
     EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
@@ -249,6 +251,56 @@ TEST_F(QuindarExport, FailuresOfTheWorkbookOrTheDataAreReportedWithoutAWorkbook)
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty());
+}
+
+TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
+{
+    const QString nul(QChar(0));
+    const QString raw = QStringList(18, QStringLiteral("5")).join('-');
+    // A stored row, then one stored value set to an SQL expression: in the module's answer table or in the shell's.
+    const auto stored = [&](const QString& blank, const QString& balls) {
+        return [=](int id) { storeUserRow({id, blank, balls, 0}); };
+    };
+    const auto damaged = [&](const char* table, const char* column, const char* value) {
+        return [=](int id) {
+            storeUserRow({id, answers(2), {}, 0});
+            if (QByteArray(table) == "USER")
+                dovrel::test::damageExaminee(id, QString::fromLatin1(column), QString::fromLatin1(value));
+            else
+                dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+                                                QString::fromLatin1(table), QString::fromLatin1(column),
+                                                QStringLiteral("User_ID"), id, QString::fromLatin1(value));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(int id)> damage;
+        const char* fault; // a piece of the message
+    } cases[] = {
+        // Read as a C string, this was scored as the ten answers before the NUL.
+        {"answers with a NUL", stored(QString(10, QLatin1Char('1')) + nul + QString(176, QLatin1Char('1')), {}),
+         "утверждения 11 стоит «�»"},
+        {"answers with a NUL after the last item", stored(answers(2) + nul, {}), "утверждение 187"},
+        {"raw scores with a NUL tail", stored({}, raw + nul + QStringLiteral("-9")), "сырые баллы"},
+        {"answers not UTF-8", damaged("User", "Blank_Data", "Blank_Data || x'FF'"), "утверждение 187 стоит «�»"},
+        {"form not a number", damaged("User", "TypeForm", "'Б'"), "форма опросника"},
+        {"age not a number", damaged("USER", "AGE", "'abc'"), "Возраст"},
+        {"age not whole", damaged("USER", "AGE", "30.7"), "«30.7»"},
+        {"age beyond any", damaged("USER", "AGE", "1099511627776"), "«1099511627776»"},
+        {"sex with a NUL: once the men's norms", damaged("USER", "SEX", "CAST(x'D09C00D096' AS TEXT)"), "Пол"},
+    };
+    for (const auto& c : cases) {
+        const int db = dovrel::test::addExamineeDatabase(QString::fromUtf8(c.what));
+        const int id = add(QStringLiteral("Порча Данных"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10), db);
+        c.damage(id);
+        dialogs.shown.clear();
+        EXPECT_EQ(module.exportToExcel(db, QByteArray(c.what)), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
+        const QString said = dialogs.last().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("«Порча Данных»"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.fault))) << said.toStdString();
+        EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty()) << c.what;
+    }
 }
 
 TEST_F(QuindarExport, TheExamineeSheetHoldsWhatTheResultsWindowShows)

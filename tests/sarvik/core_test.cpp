@@ -2,7 +2,10 @@
 #include "AnswerSheet.h"
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Export_Unit.h"
 #include "SarvikTestSupport.h"
+#include "ShellFixture.h"
+#include "ToExcel.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -106,6 +109,85 @@ TEST(SarvikAnswerTable, WritesKeepWhatTheyDoNotSet)
 
     data.SaveAnswers(8, QString(), false);
     EXPECT_EQ(data.FindUser(8)->raw, all(0)) << "empty raw-score columns read as 0";
+}
+
+TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
+{
+    SarvikFolder folder;
+    TSarvik_Data data;
+    const struct {
+        const char* column;
+        const char* value;
+        const char* fault;
+    } cases[] = {
+        {"K", "'abc'", "по шкале K — «abc»"},          // once read as 0
+        {"K", "3.9", "«3.9»"},                          // once 3
+        {"K", "1099511627776", "«1099511627776»"},      // 2^40: once 0, the low half of it
+        {"K", "2147483600", "«2147483600»"},            // once an overflow in the K-correction
+        {"Hs", "-1", "по шкале Hs — «-1»"},
+        {"NotEnd", "'x'", "завершении тестирования"},
+        {"Answer", "CAST(x'2B002D' AS TEXT)", "утверждения 2 стоит «�»"}, // "+", a NUL, "-"
+        {"Answer", "'+-x'", "утверждения 3 стоит «x»"},                  // once counted as neither
+    };
+    for (const auto& c : cases) {
+        data.SaveAnswers(1, QString(), true);
+        data.SaveTypedScores(1, all(5));
+        dovrel::test::damageStoredValue(folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
+                                        QString::fromLatin1(c.column), QStringLiteral("ManID"), 1,
+                                        QString::fromLatin1(c.value));
+        const std::optional<UserRow> row = data.FindUser(1);
+        ASSERT_TRUE(row) << "the entry windows still get the row, to replace it";
+        const bool answers = QByteArray(c.column) == "Answer";
+        const QString& damage = answers ? row->answerDamage : row->scoreDamage;
+        EXPECT_TRUE(damage.contains(QString::fromUtf8(c.fault))) << damage.toStdString();
+        EXPECT_TRUE((answers ? row->scoreDamage : row->answerDamage).isEmpty());
+        try {
+            if (answers)
+                ScoreAnswers(data, 1);
+            else
+                ConvertToTScores(data, 1, QStringLiteral("М"));
+            ADD_FAILURE() << c.column << " = " << c.value << ": used";
+        } catch (const dovrel::DataFormatError& e) {
+            EXPECT_EQ(e.message(), damage);
+        }
+    }
+}
+
+TEST(SarvikAllExaminees, DamagedStoredValuesStopTheListNamingTheExaminee)
+{
+    SarvikFolder folder;
+    dovrel::test::createShellDatabase();
+    const int db = dovrel::test::addExamineeDatabase(QStringLiteral("Клиника"));
+    const struct {
+        const char* column;
+        const char* value;
+        const char* fault;
+    } cases[] = {
+        {"AGE", "'abc'", "Возраст тестируемого «Орлова Мария» в базе данных повреждён: «abc»"}, // once 0
+        {"AGE", "30.7", "«30.7»"},                                                           // once 30
+        {"SEX", "CAST(x'D09C00D096' AS TEXT)", "Пол тестируемого «Орлова Мария»"},           // once "М"
+        {"K", "'abc'", "Тестируемый «Орлова Мария»: Сохранённые сырые баллы"},
+    };
+    for (const auto& c : cases) {
+        const int id = dovrel::test::addExaminee({db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {}});
+        TSarvik_Data data;
+        data.SaveTypedScores(id, all(5));
+        if (QByteArray(c.column) == "K")
+            dovrel::test::damageStoredValue(folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
+                                            QStringLiteral("K"), QStringLiteral("ManID"), id,
+                                            QString::fromLatin1(c.value));
+        else
+            dovrel::test::damageExaminee(id, QString::fromLatin1(c.column), QString::fromLatin1(c.value));
+        dovrel::ToExcel excel;
+        excel.connect();
+        try {
+            BuildAllExaminees(excel, data, db, QStringLiteral("Клиника"));
+            ADD_FAILURE() << c.column << " = " << c.value << ": listed";
+        } catch (const dovrel::DataFormatError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.fault))) << e.what();
+        }
+        dovrel::test::damageExaminee(id, QStringLiteral("ID_DBUSER"), QStringLiteral("0")); // out of the way
+    }
 }
 
 TEST(SarvikItems, KeysAreTheColumnsFromTheFourthOn)

@@ -3,6 +3,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "SarvikTestSupport.h"
+#include "ShellFixture.h"
 #include "Scale_Frm.h"
 #include "Testing_Frm.h"
 
@@ -323,4 +324,32 @@ TEST(SarvikRawScoreWindow, NewExamineeGetsARowWithoutAnswers)
 
     TScale_Form again(*call.data);
     EXPECT_EQ(cell(grid(&again, "Scale_Grid"), 1, 12), QStringLiteral("99")) << "typed scores show again";
+}
+
+TEST(SarvikRawScoreWindow, ADamagedRowIsTypedInAfreshNotShownAsNumbers)
+{
+    Call call;
+    call.data->SaveAnswers(21, QStringLiteral("+-x+"), false);
+    call.data->SaveTypedScores(21, Scores{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    dovrel::test::damageStoredValue(call.folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
+                                    QStringLiteral("K"), QStringLiteral("ManID"), 21, QStringLiteral("'abc'"));
+    {
+        TBlank_Form sheet(*call.data);
+        QTableWidget* g = grid(&sheet, "Data_Grid");
+        EXPECT_EQ(cell(g, 1, 2), QStringLiteral("-"));
+        EXPECT_EQ(cell(g, 1, 3), QString()) << "a damaged answer is not shown as one";
+    }
+    TScale_Form form(*call.data);
+    form.show();
+    QTableWidget* g = grid(&form, "Scale_Grid");
+    for (int j = 0; j < ScaleCount; ++j)
+        EXPECT_EQ(cell(g, 1, j), QString()) << "not 0 for the damaged K, nor the scores beside it";
+    typeScores(g, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"});
+    form.findChild<QPushButton*>(QStringLiteral("Ok_But"))->click();
+    EXPECT_TRUE(call.dialogs.shown.empty()) << call.dialogs.texts().join(QLatin1Char(' ')).toStdString();
+    const auto row = call.data->FindUser(21);
+    EXPECT_EQ(row->raw, (Scores{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_TRUE(row->scoreDamage.isEmpty());
+    EXPECT_TRUE(ConvertToTScores(*call.data, 21, QStringLiteral("М"))) << "typed scores give results again";
+    EXPECT_TRUE(row->answerDamage.contains(QStringLiteral("утверждения 3"))) << "the answers stay as stored";
 }

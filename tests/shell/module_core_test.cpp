@@ -46,6 +46,15 @@ TEST(ExamineeRecord, CarriesTheRowWithTextsThatAreNeverNull)
     }
 }
 
+TEST(ExamineeRecord, ANulInAStoredTextReachesTheModuleAsDamageNotAsItsBeginning)
+{
+    const QString damaged = QStringLiteral("М") + QChar(0) + QStringLiteral("Ж");
+    const Examinee examinee{15, 1, QStringLiteral("Орлова") + QChar(0) + QStringLiteral("Мария"), 29, damaged, "", {}};
+    const ExamineeParams holder(examinee, QDate());
+    EXPECT_STREQ(holder.params().Sex, "М\xEF\xBF\xBDЖ") << "not \"М\", which chose the men's norms";
+    EXPECT_STREQ(holder.params().Fio, "Орлова\xEF\xBF\xBDМария");
+}
+
 // The probe's record of its last call, and whether its library is still mapped into the process.
 class ModuleCalls : public ShellCore {
 protected:

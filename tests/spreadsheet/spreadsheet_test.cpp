@@ -15,6 +15,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,12 @@ QJsonObject sub(const QJsonObject& o, const char* key)
 QString border(const QJsonObject& cell, const char* side)
 {
     return str(sub(cell, "border"), side);
+}
+
+// A text cell as spreadsheet programs show it (the dump's "shown" where openpyxl's value differs).
+QString shownText(const QJsonObject& cell)
+{
+    return cell.contains(QLatin1String("shown")) ? str(cell, "shown") : str(cell, "value");
 }
 
 QStringList merges(const QJsonObject& sheet)
@@ -480,6 +488,10 @@ TEST_F(Spreadsheet, MalformedTemplatesNameTheFileAndTheFault)
         {R"({"columns": {"B:S": 300}})", "ширина"},
         {R"({"macros": {"AddPict9": {"range": "A1:B2"}}})", "AddPict9"},
         {R"({"macros": {"AddPict1": {}}})", "AddPict1"},
+        // Areas that would have to be held cell by cell: only whole columns are formatted at once.
+        {R"({"cells": [{"range": "A1:XFD1048575", "bold": true}]})", "A1:XFD1048575"},
+        {R"({"cells": [{"range": "A1:XFD1048576", "value": 1}]})", "A1:XFD1048576"},
+        {R"({"cells": [{"range": "A1:XFD1048576", "merge": true}]})", "A1:XFD1048576"},
     };
     for (const auto& c : cases) {
         const QString path = ownTemplate(c.json);
@@ -499,18 +511,86 @@ TEST_F(Spreadsheet, AFailedWriteLeavesNoFileBehind)
 {
     const struct {
         const char* what;
-        CellValue value;
-    } cases[] = {{"text too long for a cell", QString(40000, QLatin1Char('x'))},
-                 {"not a number", std::nan("")}};
+        std::function<void(Worksheet&)> fill;
+    } cases[] = {{"a sheet name the format refuses", [](Worksheet& s) { s.model().name = QStringLiteral("a[1]"); }},
+                 {"not a number", [](Worksheet& s) { s.cell(3, 2).setValue(std::nan("")); }}};
     for (const auto& c : cases) {
         ToExcel x;
         x.connect();
         x.addBlankWorkbook();
-        x.worksheet().cell(3, 2).setValue(c.value);
+        c.fill(x.worksheet());
         EXPECT_THROW(x.saveAs(output()), SpreadsheetError) << c.what;
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*book*")}, QDir::Files | QDir::Hidden).isEmpty())
             << c.what;
     }
+}
+
+TEST_F(Spreadsheet, AWholeSheetFormatCostsWhatIsWrittenNotTheRange)
+{
+    // 51 bytes that once held 17 billion cells in memory.
+    excel.connect();
+    excel.addWorkbook(ownTemplate(R"({"cells":[{"range":"A1:XFD1048576","bold":true}]})"));
+    Worksheet& sheet = excel.worksheet();
+    EXPECT_EQ(sheet.model().rowCount(), 0) << "no cell is held for the format";
+    EXPECT_EQ(sheet.model().styledColumns(), kMaxColumns);
+    sheet.range(QStringLiteral("C3"), QStringLiteral("D4")).setValues({{QStringLiteral("Иванов"), qint64(30)}, {}});
+    sheet.range(QStringLiteral("D4"), QStringLiteral("D4")).setBold(false);
+    excel.saveAs(output());
+    EXPECT_LT(QFileInfo(output()).size(), 20000);
+
+    const QJsonObject written = readBack(output());
+    EXPECT_TRUE(sub(cellOf(written, "C3"), "font").value(QLatin1String("bold")).toBool());
+    EXPECT_TRUE(sub(cellOf(written, "D3"), "font").value(QLatin1String("bold")).toBool());
+    EXPECT_FALSE(sub(cellOf(written, "D4"), "font").value(QLatin1String("bold")).toBool());
+    EXPECT_EQ(str(cellOf(written, "C3"), "value"), QStringLiteral("Иванов"));
+}
+
+TEST_F(Spreadsheet, TextsComeBackAsWrittenWhateverTheyHold)
+{
+    const QString texts[] = {
+        QStringLiteral("_x000D_"),                  // read as a carriage return if written as it is
+        QStringLiteral("Иванов_x0041_Пётр_x00e9_"), // escapes of either case, inside a text
+        QStringLiteral("__x000D__x0"),              // one of them, and pieces that are none
+        QStringLiteral("a\rb"),                    // a carriage return of its own
+        QStringLiteral("строка 1\nстрока 2\tконец"),
+        QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), // a damaged value shows its NUL, not "ab"
+    };
+    excel.connect();
+    excel.addBlankWorkbook();
+    int row = 1;
+    for (const QString& t : texts)
+        excel.worksheet().cell(row++, 1).setValue(t);
+    excel.saveAs(output());
+    // The dump gives each text as the file holds it and as a reader that decodes the format's escapes shows it.
+    const QJsonObject written = readBack(output());
+    row = 1;
+    for (const QString& t : texts) {
+        const QJsonObject cell =
+            written.value(QLatin1String("cells")).toObject().value(QStringLiteral("A%1").arg(row++)).toObject();
+        EXPECT_EQ(shownText(cell), t) << str(cell, "value").toStdString();
+    }
+}
+
+TEST_F(Spreadsheet, ATextTooLongForACellIsCutWithAMark)
+{
+    const QString mark = QStringLiteral("… (текст обрезан)");
+    const QString fits = QString(32767, QChar(u'ж'));
+    const QString name = QStringLiteral("Иванов ") + QString(40000, QLatin1Char('x'));
+    // Escapes count against the limit: the file would hold more characters than the cell may.
+    const QString escaped = QString(32760, QLatin1Char('y')) + QString(10, QChar(u'\x01'));
+    excel.connect();
+    excel.addBlankWorkbook();
+    excel.worksheet().range(QStringLiteral("A1"), QStringLiteral("A3")).setValues({{fits}, {name}, {escaped}});
+    excel.saveAs(output());
+    const QJsonObject written = readBack(output());
+    EXPECT_EQ(shownText(cellOf(written, "A1")), fits);
+    const QString cut = str(cellOf(written, "A2"), "value");
+    EXPECT_EQ(cut.size(), 32767);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Иванов xxx")));
+    EXPECT_TRUE(cut.endsWith(mark));
+    const QString cutEscapes = str(cellOf(written, "A3"), "value");
+    EXPECT_LE(cutEscapes.size(), 32767);
+    EXPECT_TRUE(cutEscapes.endsWith(mark));
 }
 
 TEST_F(Spreadsheet, VisibleHandsTheFileToTheViewerCommand)

@@ -58,4 +58,21 @@ int addExaminee(const ExamineeRow& row)
     return static_cast<int>(db.db().getLastInsertRowid());
 }
 
+void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,
+                       int id, const QString& sqlValue)
+{
+    Connection db(database, Connection::Mode::ReadWrite);
+    auto q = db.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?")
+                            .arg(quoteIdentifier(table), quoteIdentifier(column), sqlValue, quoteIdentifier(key)));
+    q.bind(1, id);
+    if (q.exec() != 1)
+        throw DbError(QStringLiteral("no row %1 in %2").arg(id).arg(table));
+}
+
+void damageExaminee(int idUser, const QString& column, const QString& sqlValue)
+{
+    damageStoredValue(shellDatabasePath(), QStringLiteral("USER"), column, QStringLiteral("ID_USER"), idUser,
+                      sqlValue);
+}
+
 } // namespace dovrel::test

@@ -28,4 +28,12 @@ int addExamineeDatabase(const QString& name);
 // Adds an examinee; returns its ID_USER.
 int addExaminee(const ExamineeRow& row);
 
+// Damage as another tool could leave it: sets a column of row `id` (the row whose `key` column holds it) to an SQL
+// expression, e.g. "'abc'", "30.7", "CAST(x'D09C00D096' AS TEXT)" (a text with a NUL inside). Throws when no row
+// changes.
+void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,
+                       int id, const QString& sqlValue);
+// The same for a column of an examinee in the shell database.
+void damageExaminee(int idUser, const QString& column, const QString& sqlValue);
+
 } // namespace dovrel::test

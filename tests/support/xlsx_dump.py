@@ -13,6 +13,9 @@ Output (one JSON object on standard output):
       "cells": {                                # only cells with a value or a format
         "B5": {
           "value": "Иванов",                    # str | int | float | "2003-03-05" / "2003-03-05T14:07:00" | null
+          "shown": "a\rb",                      # only where it differs from "value": the text with the format's
+                                                # _xHHHH_ escapes decoded, as spreadsheet programs show it (openpyxl
+                                                # decodes only some of them)
           "type": "s",                          # s text, n number, d date, f formula, b boolean, empty
           "formula": "=C8*2",                   # formulas only: the formula text (value is then null)
           "runs": [ {"text": "ab", "bold": true, "italic": false, "underline": false,
@@ -153,6 +156,30 @@ def run_of(r):
     return run
 
 
+ESCAPE = re.compile("_x([0-9A-Fa-f]{4})_")
+
+
+def decoded(text):
+    """A text of the file as spreadsheet programs show it: every _xHHHH_ is the character HHHH."""
+    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
+def shown_texts(archive, part):
+    """Cell address -> its text as shown, for the text cells of a sheet, from the file's own XML."""
+    strings = []
+    if "xl/sharedStrings.xml" in archive.namelist():
+        root = ET.fromstring(archive.read("xl/sharedStrings.xml"))
+        strings = ["".join(t.text or "" for t in si.iter("{%s}t" % NS["m"])) for si in root.findall("m:si", NS)]
+    found = {}
+    for c in ET.fromstring(archive.read(part)).iter("{%s}c" % NS["m"]):
+        kind = c.attrib.get("t")
+        if kind == "s":
+            found[c.attrib["r"]] = decoded(strings[int(c.find("m:v", NS).text)])
+        elif kind == "inlineStr":
+            found[c.attrib["r"]] = decoded("".join(t.text or "" for t in c.iter("{%s}t" % NS["m"])))
+    return found
+
+
 def rich_cells(archive, part, runs_by_index):
     """Cell address -> runs, for the cells of a sheet that hold a rich text."""
     if not runs_by_index:
@@ -226,7 +253,7 @@ def images_of(archive, part):
     return images
 
 
-def cell_of(cell, runs):
+def cell_of(cell, runs, shown):
     font = cell.font
     border = cell.border
     value = cell.value
@@ -247,11 +274,14 @@ def cell_of(cell, runs):
     if runs is not None:
         entry["runs"] = runs
         entry["value"] = "".join(r["text"] for r in runs)
+    if shown is not None and shown != entry["value"]:
+        entry["shown"] = shown
     return entry
 
 
 def dump_sheet(ws, archive, part, runs_by_index, limits):
     rich = rich_cells(archive, part, runs_by_index)
+    texts = shown_texts(archive, part)
     cells = {}
     if limits:
         rows = ws.iter_rows(min_col=limits[0], min_row=limits[1], max_col=limits[2], max_row=limits[3])
@@ -263,7 +293,7 @@ def dump_sheet(ws, archive, part, runs_by_index, limits):
                 continue  # a merged cell's shadow
             if cell.value is None and not cell.has_style:
                 continue
-            cells[cell.coordinate] = cell_of(cell, rich.get(cell.coordinate))
+            cells[cell.coordinate] = cell_of(cell, rich.get(cell.coordinate), texts.get(cell.coordinate))
     setup = ws.page_setup
     fit = ws.sheet_properties.pageSetUpPr
     return {
