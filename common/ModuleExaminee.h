@@ -42,6 +42,7 @@ QSet<int> examineesWithResult(const QString& path, const QString& table, const Q
 // read once. A failure gives 0 with nothing written, and no exception crosses into the shell.
 uint8_t answerStoredResults(const int32_t* ids, int32_t count, uint8_t* stored,
                             const std::function<QSet<int>()>& withResult);
+
 // The examinee's particulars as a module reads them from the shell: the ShowWind record, or a row of the shell
 // database (FIO, AGE, SEX, GROUP) in an all-examinees export. Damage throws DataFormatError naming the examinee.
 
