@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+
 namespace dovrel::test {
 
 namespace {
@@ -65,6 +68,26 @@ void TempProgramFolder::writeFile(const QString& relative, const QByteArray& con
     QFile f(file(relative));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
+}
+
+RussianNumbers::RussianNumbers()
+    : previous_(std::setlocale(LC_NUMERIC, nullptr))
+{
+    EXPECT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr)
+        << "the locale ru_RU.UTF-8 is missing: ./build.sh test generates it";
+    EXPECT_EQ(cLibraryHalf(), "0,5");
+}
+
+RussianNumbers::~RussianNumbers()
+{
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+}
+
+std::string cLibraryHalf()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", 0.5);
+    return text;
 }
 
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,

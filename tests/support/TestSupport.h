@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace dovrel::test {
 
 // The built program folder (Dovrel, the modules, DB/<Module>/content.db, Templates/, help files).
@@ -37,6 +39,22 @@ public:
     explicit FixedClock(const QDateTime& moment) { setClock(moment); }
     ~FixedClock() { setClock({}); }
 };
+
+// While it lives, the C library of the whole process formats numbers as on a Russian desktop ("0,5"), whatever
+// locale the suite runs under; fails the test when the machine lacks ru_RU.UTF-8 (./build.sh test makes it).
+class RussianNumbers {
+public:
+    RussianNumbers();
+    ~RussianNumbers();
+    RussianNumbers(const RussianNumbers&) = delete;
+    RussianNumbers& operator=(const RussianNumbers&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// How the C library of this thread prints 0.5 now ("0.5" or "0,5").
+std::string cLibraryHalf();
 
 // The record the shell hands to ShowWind, pointing into the caller's texts (which must outlive it). Tested is 'Y'
 // exactly when a test date is given; sex may be null to stand for a record without one.
