@@ -26,15 +26,14 @@ QVariant value(const SQLite::Column& column)
 
 QString TColvane_Data::moduleFolder()
 {
-    return programPath(QStringLiteral("DB/Colvane"));
+    return dbFolder() + QStringLiteral("/Colvane");
 }
 
 TColvane_Data::TColvane_Data()
 {
     if (!QFileInfo(moduleFolder()).isDir())
         throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!"));
-    db_ = std::make_unique<Connection>(QDir(moduleFolder()).filePath(QStringLiteral("user.db")),
-                                       Connection::Mode::Create);
+    db_ = std::make_unique<Connection>(userDatabasePath(QStringLiteral("Colvane")), Connection::Mode::Create);
     migrate();
 }
 
@@ -91,7 +90,7 @@ void TColvane_Data::markStored()
 QString TColvane_Data::findInterpret(QChar code, int a, int b)
 {
     if (!contentAttached_) {
-        db_->attachReadOnly(QDir(moduleFolder()).filePath(QStringLiteral("content.db")), QStringLiteral("content"));
+        db_->attachReadOnly(contentDatabasePath(QStringLiteral("Colvane")), QStringLiteral("content"));
         contentAttached_ = true;
     }
     auto q = db_->prepare(QStringLiteral("SELECT Interpret FROM content.Interpret "

@@ -5,7 +5,6 @@
 #include "ProgramFolder.h"
 #include "RuDate.h"
 
-#include <QDir>
 
 namespace quindar {
 
@@ -41,13 +40,12 @@ dovrel::CellValue cellOf(const SQLite::Column& c)
 
 QString TQuindar_Data::ModuleFolder()
 {
-    return dovrel::programPath(QStringLiteral("DB/Quindar"));
+    return dovrel::dbFolder() + QStringLiteral("/Quindar");
 }
 
 TQuindar_Data::TQuindar_Data()
 {
-    const QDir folder(ModuleFolder());
-    db_ = std::make_unique<Connection>(folder.filePath(QStringLiteral("user.db")), Connection::Mode::Create);
+    db_ = std::make_unique<Connection>(dovrel::userDatabasePath(QStringLiteral("Quindar")), Connection::Mode::Create);
     const int version = db_->userVersion();
     if (version > kSchemaVersion)
         throw dovrel::DbError(QStringLiteral("База данных модуля \"%1\" создана более новой версией программы.")
@@ -59,7 +57,7 @@ TQuindar_Data::TQuindar_Data()
         db_->setUserVersion(kSchemaVersion);
         tx.commit();
     }
-    db_->attachReadOnly(folder.filePath(QStringLiteral("content.db")), QStringLiteral("content"));
+    db_->attachReadOnly(dovrel::contentDatabasePath(QStringLiteral("Quindar")), QStringLiteral("content"));
 }
 
 TQuindar_Data::~TQuindar_Data() = default;

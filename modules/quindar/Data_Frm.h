@@ -40,7 +40,7 @@ struct TestedExaminee {
 
 class TQuindar_Data : public dovrel::ModuleExaminee {
 public:
-    // <program folder>/DB/Quindar: the module database lives here.
+    // <data folder>/DB/Quindar: the answer database lives here (the content database stays in the program folder).
     static QString ModuleFolder();
 
     // Opens the module database: user.db, made with its table on first use and migrated to the current version,

@@ -70,6 +70,32 @@ void TempProgramFolder::writeFile(const QString& relative, const QByteArray& con
     f.write(content);
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const QString& value)
+    : name_(name)
+    , had_(qEnvironmentVariableIsSet(name))
+    , previous_(qgetenv(name))
+{
+    if (value.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, value.toLocal8Bit());
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (had_)
+        qputenv(name_, previous_);
+    else
+        qunsetenv(name_);
+}
+
+InstalledProgram::InstalledProgram(const TempProgramFolder& folder)
+    : xdg_("XDG_DATA_HOME", home_.path())
+{
+    QFile marker(folder.file(QLatin1String(kInstalledMarker)));
+    EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+}
+
 RussianNumbers::RussianNumbers()
     : previous_(std::setlocale(LC_NUMERIC, nullptr))
 {

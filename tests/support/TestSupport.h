@@ -33,6 +33,33 @@ private:
     QTemporaryDir dir_;
 };
 
+// An environment variable set or unset while it lives; its earlier state comes back afterwards.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name, const QString& value = {}); // an empty value unsets it
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+// Makes a test's program folder an installed one (the marker beside the program) whose user's data folder
+// ($XDG_DATA_HOME/Dovrel) is in a temporary folder of its own while it lives.
+class InstalledProgram {
+public:
+    explicit InstalledProgram(const TempProgramFolder& folder);
+    QString dataHome() const { return home_.path(); }          // $XDG_DATA_HOME
+    QString dataFolder() const { return home_.path() + QStringLiteral("/Dovrel"); }
+
+private:
+    QTemporaryDir home_;
+    ScopedEnvironment xdg_;
+};
+
 // Fixes the suite's clock while it lives.
 class FixedClock {
 public:
