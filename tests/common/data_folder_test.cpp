@@ -64,7 +64,8 @@ TEST_F(DataFolder, AnInstalledProgramKeepsTheUsersDataInTheUsersDataFolder)
     EXPECT_EQ(dataFolder(), installed.dataFolder());
     EXPECT_EQ(dbFolder(), installed.dataFolder() + QStringLiteral("/DB"));
     EXPECT_EQ(dataPath(QStringLiteral("Dovrel.ini")), installed.dataFolder() + QStringLiteral("/Dovrel.ini"));
-    EXPECT_EQ(userDatabasePath(QStringLiteral("Sarvik")), installed.dataFolder() + QStringLiteral("/DB/Sarvik/user.db"));
+    EXPECT_EQ(userDatabasePath(QStringLiteral("Sarvik")),
+              installed.dataFolder() + QStringLiteral("/DB/Sarvik/user.db"));
     EXPECT_EQ(contentDatabasePath(QStringLiteral("Sarvik")), inProgram(QStringLiteral("DB/Sarvik/content.db")));
     EXPECT_EQ(programPath(QStringLiteral("Templates")), inProgram(QStringLiteral("Templates")));
 

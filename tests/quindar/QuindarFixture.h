@@ -20,7 +20,7 @@ struct AgeRow {
     int ageMax = 0;
 };
 
-// Content tables written into <program folder>/DB/Quindar/content.db (made with the module folder of the data) with the columns the content compiler gives.
+// Content tables written into <program folder>/DB/Quindar/content.db with the columns the content compiler gives.
 struct ContentTables {
     std::vector<KeyRow> keys;
     std::vector<AgeRow> ages;
