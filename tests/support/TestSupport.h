@@ -52,8 +52,7 @@ private:
 class InstalledProgram {
 public:
     explicit InstalledProgram(const TempProgramFolder& folder);
-    QString dataHome() const { return home_.path(); }          // $XDG_DATA_HOME
-    QString dataFolder() const { return home_.path() + QStringLiteral("/Dovrel"); }
+    QString dataFolder() const { return home_.path() + QStringLiteral("/Dovrel"); } // $XDG_DATA_HOME/Dovrel
 
 private:
     QTemporaryDir home_;
