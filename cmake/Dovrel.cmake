@@ -1,4 +1,10 @@
-# Build helpers shared by the deliverables.
+# Build helpers shared by the deliverables. Each puts its files into the runnable program folder
+# (${DOVREL_DIST_DIR}), installs them into the installed one (${DOVREL_INSTALL_DIR}, with the same layout) and
+# adds its target to the global list DOVREL_PROGRAM_TARGETS, which the target dovrel_program builds.
+
+function(dovrel_program_part target)
+  set_property(GLOBAL APPEND PROPERTY DOVREL_PROGRAM_TARGETS ${target})
+endfunction()
 
 function(dovrel_optional_subdirectory dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
@@ -19,6 +25,8 @@ function(dovrel_add_module name)
     PREFIX "" OUTPUT_NAME ${name}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${DOVREL_DIST_DIR})
+  install(TARGETS ${name} LIBRARY DESTINATION ${DOVREL_INSTALL_DIR})
+  dovrel_program_part(${name})
 endfunction()
 
 # Compiles a module's text tables (content/*.tsv) into <program folder>/DB/<folder>/content.db.
@@ -31,11 +39,14 @@ function(dovrel_add_content target folder contentdir)
     DEPENDS ${tables} dovrel-content
     COMMENT "Compiling the ${folder} content tables")
   add_custom_target(${target} ALL DEPENDS ${out})
+  install(FILES ${out} DESTINATION ${DOVREL_INSTALL_DIR}/DB/${folder})
+  dovrel_program_part(${target})
 endfunction()
 
 # Copies files (help, instructions, templates, ini) into the program folder, or a folder below it.
+# NO_INSTALL: files for a portable copy only, which the installed program keeps elsewhere (the desktop entry).
 function(dovrel_copy_to_dist target)
-  cmake_parse_arguments(C "" "DESTINATION" "FILES" ${ARGN})
+  cmake_parse_arguments(C "NO_INSTALL" "DESTINATION" "FILES" ${ARGN})
   set(outs)
   foreach(f ${C_FILES})
     get_filename_component(n ${f} NAME)
@@ -47,4 +58,8 @@ function(dovrel_copy_to_dist target)
     list(APPEND outs ${o})
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outs})
+  if(NOT C_NO_INSTALL)
+    install(FILES ${outs} DESTINATION ${DOVREL_INSTALL_DIR}/${C_DESTINATION})
+  endif()
+  dovrel_program_part(${target})
 endfunction()

@@ -1,5 +1,6 @@
 #include "SheetWriter.h"
 
+#include "CNumericLocale.h"
 #include "CellText.h"
 #include "Errors.h"
 #include "FileReplace.h"
@@ -388,6 +389,10 @@ private:
         check(worksheet_write_rich_string(worksheet_, row(r), col(c), pointers.data(), cellFormat(c, style)));
     }
 
+    // libxlsxwriter prints the numbers of the XML (widths, margins, values) with the C library, which follows the
+    // user's locale: under a Russian one "0,7" would make the file invalid. First member, so it is in force from
+    // the first call of the library to the last, the closing in the destructor included.
+    CNumericLocale cNumbers_;
     const SheetModel& sheet_;
     QString file_;
     QString path_;

@@ -243,7 +243,7 @@ QString fileTitle(const QString& title)
 void openInViewer(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QSettings ini(programPath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
+    QSettings ini(dataPath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
     // Section "General" holds the keys without a group; a command with commas reads as a list.
     const QVariant setting = ini.value(QStringLiteral("SpreadsheetViewer"));
     const QString command = (setting.typeId() == QMetaType::QStringList ? setting.toStringList().join(QLatin1Char(','))

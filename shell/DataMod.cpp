@@ -26,7 +26,7 @@ QString shellDatabasePath()
 
 QString settingsPath()
 {
-    return programPath(QStringLiteral("Dovrel.ini"));
+    return dataPath(QStringLiteral("Dovrel.ini"));
 }
 
 std::string utf8(const QString& text)
@@ -99,6 +99,7 @@ TDovrel_DataModule::TDovrel_DataModule()
     : userQuery_(std::make_unique<ExamineeModel>())
 {
     writeRegistryPath();
+    prepareDataFolder(); // a folder it cannot make is reported as missing just below
     if (!QFileInfo(dbFolder()).isDir())
         throw DbFolderMissing();
     db_ = std::make_unique<Connection>(shellDatabasePath(), Connection::Mode::Create);

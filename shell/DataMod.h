@@ -31,7 +31,7 @@ namespace dovrel {
 // ---------------------------------------------------------------------------------------------------------------
 // Failures the windows turn into their own messages
 
-// program folder + "/DB" does not exist. message() is the text the start-up shows before it ends the program:
+// The data folder's DB folder does not exist. message() is the text the start-up shows before it ends the program:
 // "Не могу открыть базу данных! Не существует папки DB!"
 class DbFolderMissing : public Error {
 public:
@@ -259,8 +259,9 @@ public:
     static constexpr int kSchemaVersion = 1;
 
     // DataModuleCreate: writes the system-scope setting "Path" (skipped silently when not writable; tests redirect
-    // it with QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder)); checks the DB folder
-    // (throws DbFolderMissing); opens DB/Dovrel.db, creating the tables empty when missing and migrating older
+    // it with QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder)); makes an installed
+    // program's data folder on its first start; checks the DB folder (throws DbFolderMissing); opens DB/Dovrel.db,
+    // creating the tables empty when missing and migrating older
     // schema versions forward; AddModuleColumns; reads Dovrel.ini; reads the module list.
     // Engine failures throw DbError or SQLite::Exception.
     TDovrel_DataModule();

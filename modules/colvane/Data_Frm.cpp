@@ -26,12 +26,12 @@ QVariant value(const SQLite::Column& column)
 
 QString TColvane_Data::moduleFolder()
 {
-    return programPath(QStringLiteral("DB/Colvane"));
+    return dbFolder() + QStringLiteral("/Colvane");
 }
 
 QSet<int> TColvane_Data::examineesWithResult()
 {
-    return dovrel::examineesWithResult(QDir(moduleFolder()).filePath(QStringLiteral("user.db")),
+    return dovrel::examineesWithResult(userDatabasePath(QStringLiteral("Colvane")),
                                        QStringLiteral("User"),
                                        QStringLiteral("SELECT User_ID FROM \"User\" WHERE FirstRow <> ''"));
 }
@@ -40,8 +40,7 @@ TColvane_Data::TColvane_Data()
 {
     if (!QFileInfo(moduleFolder()).isDir())
         throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!"));
-    db_ = std::make_unique<Connection>(QDir(moduleFolder()).filePath(QStringLiteral("user.db")),
-                                       Connection::Mode::Create);
+    db_ = std::make_unique<Connection>(userDatabasePath(QStringLiteral("Colvane")), Connection::Mode::Create);
     migrate();
 }
 
@@ -98,7 +97,7 @@ void TColvane_Data::markStored()
 QString TColvane_Data::findInterpret(QChar code, int a, int b)
 {
     if (!contentAttached_) {
-        db_->attachReadOnly(QDir(moduleFolder()).filePath(QStringLiteral("content.db")), QStringLiteral("content"));
+        db_->attachReadOnly(contentDatabasePath(QStringLiteral("Colvane")), QStringLiteral("content"));
         contentAttached_ = true;
     }
     auto q = db_->prepare(QStringLiteral("SELECT Interpret FROM content.Interpret "

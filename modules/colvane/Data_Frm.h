@@ -64,7 +64,7 @@ public:
     // Throws FolderMissing when the DB folder is missing.
     std::vector<TestedExaminee> testedExaminees(int idDb);
 
-    static QString moduleFolder(); // <program folder>/DB/Colvane
+    static QString moduleFolder(); // <data folder>/DB/Colvane, with the answer database
     // The examinees with a stored ranking (a result the module shows), read without making or changing the module
     // database.
     static QSet<int> examineesWithResult();

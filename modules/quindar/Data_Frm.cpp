@@ -6,7 +6,6 @@
 #include "RuDate.h"
 #include "StoredValue.h"
 
-#include <QDir>
 
 #include <climits>
 
@@ -56,20 +55,19 @@ dovrel::CellValue cellOf(const SQLite::Column& c)
 
 QString TQuindar_Data::ModuleFolder()
 {
-    return dovrel::programPath(QStringLiteral("DB/Quindar"));
+    return dovrel::dbFolder() + QStringLiteral("/Quindar");
 }
 
 QSet<int> TQuindar_Data::ExamineesWithResult()
 {
     return dovrel::examineesWithResult(
-        QDir(ModuleFolder()).filePath(QStringLiteral("user.db")), QStringLiteral("User"),
+        dovrel::userDatabasePath(QStringLiteral("Quindar")), QStringLiteral("User"),
         QStringLiteral("SELECT User_ID FROM \"User\" WHERE Blank_Data <> '' OR Balls_Data <> ''"));
 }
 
 TQuindar_Data::TQuindar_Data()
 {
-    const QDir folder(ModuleFolder());
-    db_ = std::make_unique<Connection>(folder.filePath(QStringLiteral("user.db")), Connection::Mode::Create);
+    db_ = std::make_unique<Connection>(dovrel::userDatabasePath(QStringLiteral("Quindar")), Connection::Mode::Create);
     const int version = db_->userVersion();
     if (version > kSchemaVersion)
         throw dovrel::DbError(QStringLiteral("База данных модуля \"%1\" создана более новой версией программы.")
@@ -81,7 +79,7 @@ TQuindar_Data::TQuindar_Data()
         db_->setUserVersion(kSchemaVersion);
         tx.commit();
     }
-    db_->attachReadOnly(folder.filePath(QStringLiteral("content.db")), QStringLiteral("content"));
+    db_->attachReadOnly(dovrel::contentDatabasePath(QStringLiteral("Quindar")), QStringLiteral("content"));
 }
 
 TQuindar_Data::~TQuindar_Data() = default;

@@ -40,7 +40,7 @@ struct TestedExaminee {
 
 class TQuindar_Data : public dovrel::ModuleExaminee {
 public:
-    // <program folder>/DB/Quindar: the module database lives here.
+    // <data folder>/DB/Quindar: the answer database lives here (the content database stays in the program folder).
     static QString ModuleFolder();
     // The examinees whose row holds answers or raw scores (a result the module shows), read without making or
     // changing the module database.

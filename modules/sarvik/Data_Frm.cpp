@@ -77,7 +77,7 @@ QString answerDamage(const QString& answer)
 
 QSet<int> TSarvik_Data::ExamineesWithResult()
 {
-    return examineesWithResult(moduleFolder() + QStringLiteral("/user.db"), QStringLiteral("user"),
+    return examineesWithResult(userDatabasePath(QStringLiteral("Sarvik")), QStringLiteral("user"),
                                QStringLiteral("SELECT ManID FROM \"user\" WHERE NotEnd <> 0"));
 }
 
@@ -85,9 +85,9 @@ TSarvik_Data::TSarvik_Data()
 {
     if (!QDir(moduleFolder()).exists())
         throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
-    db_ = std::make_unique<Connection>(moduleFolder() + QStringLiteral("/user.db"), Connection::Mode::Create);
+    db_ = std::make_unique<Connection>(userDatabasePath(QStringLiteral("Sarvik")), Connection::Mode::Create);
     createAnswerTable();
-    db_->attachReadOnly(moduleFolder() + QStringLiteral("/content.db"), kContent);
+    db_->attachReadOnly(contentDatabasePath(QStringLiteral("Sarvik")), kContent);
 }
 
 TSarvik_Data::~TSarvik_Data() = default;

@@ -117,6 +117,26 @@ TEST(ColvaneData, ShippedContentAnswersTheNormOrdersPairs)
             EXPECT_FALSE(GetInterpret(data, g.code, p.first, p.second).isEmpty()) << QString(g.code).toStdString();
 }
 
+TEST(ColvaneData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
+{
+    ModuleFolder folder;
+    const dovrel::test::InstalledProgram installed(folder);
+    ASSERT_TRUE(prepareDataFolder());
+    {
+        TColvane_Data data;
+        data.storeRows(7, QStringLiteral("34251607"), QStringLiteral("34251607"));
+        EXPECT_TRUE(data.findRows(7).has_value());
+        const SignRow signs = CalcGroups(row("34251607"), row("34251607"));
+        int texts = 0;
+        for (const FunctionGroup& g : FunctionGroups())
+            for (const ColorPair& p : GetPairs(signs, g.code))
+                texts += GetInterpret(data, g.code, p.first, p.second).isEmpty() ? 0 : 1;
+        EXPECT_GT(texts, 0);
+    }
+    EXPECT_TRUE(QFile::exists(installed.dataFolder() + QStringLiteral("/DB/Colvane/user.db")));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Colvane/user.db"))));
+}
+
 TEST(ColvaneData, TestedExamineesOfOneDatabaseInTheShellsOrder)
 {
     ModuleFolder folder(ModuleFolder::NoContent);

@@ -51,6 +51,7 @@ ResultWorkbook normWorkbook()
 
 TEST(ColvaneResultWorkbook, CellsAndInterpretationAsTheResultsWindowShowsThem)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     ExportFolder folder;
     const QJsonObject dump = dumpWorkbook(ExportResult(normWorkbook()));
     EXPECT_EQ(value(dump, "B6"), QStringLiteral("Петрова Анна"));
@@ -144,6 +145,7 @@ TEST(ColvaneResultWorkbook, EachPressOfExportMakesANewWorkbook)
 
 TEST(ColvaneExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     ExportFolder folder;
     dovrel::test::FixedClock clock(QDateTime(QDate(2003, 3, 5), QTime(14, 7)));
     dovrel::test::createShellDatabase();

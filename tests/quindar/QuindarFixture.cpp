@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace quindar::test {
 
@@ -43,8 +44,8 @@ ContentTables plainContent()
 
 void writeContent(const ContentTables& t)
 {
-    QDir().mkpath(TQuindar_Data::ModuleFolder());
-    const QString path = TQuindar_Data::ModuleFolder() + QStringLiteral("/content.db");
+    const QString path = dovrel::contentDatabasePath(QStringLiteral("Quindar"));
+    QDir().mkpath(QFileInfo(path).path());
     QFile::remove(path);
     Connection db(path, Connection::Mode::Create);
     db.exec(QStringLiteral(
@@ -109,7 +110,7 @@ void writeContent(const ContentTables& t)
 void storeUserRow(const UserRow& row, bool typeFormNull)
 {
     { TQuindar_Data made; } // the module makes its table on first use
-    Connection db(TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"), Connection::Mode::ReadWrite);
+    Connection db(dovrel::userDatabasePath(QStringLiteral("Quindar")), Connection::Mode::ReadWrite);
     auto q = db.prepare(QStringLiteral("INSERT OR REPLACE INTO \"User\" VALUES (?, ?, ?, ?)"));
     q.bind(1, row.userId);
     q.bind(2, row.blankData.toStdString());

@@ -385,6 +385,21 @@ TEST(QuindarData, TheAnswerTableIsVersionedAndContentIsReadOnly)
     EXPECT_THROW(TQuindar_Data{}, dovrel::DbError);
 }
 
+TEST(QuindarData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
+{
+    dovrel::test::TempProgramFolder folder;
+    const dovrel::test::InstalledProgram installed(folder);
+    writeContent(plainContent());
+    ASSERT_TRUE(dovrel::prepareDataFolder());
+    {
+        TQuindar_Data data;
+        data.storeRawScores(7, QStringLiteral("raw"));
+        EXPECT_EQ(data.questions(1).size(), 3u);
+    }
+    EXPECT_TRUE(QFile::exists(installed.dataFolder() + QStringLiteral("/DB/Quindar/user.db")));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Quindar/user.db"))));
+}
+
 TEST(QuindarData, MissingContentIsAnEngineError)
 {
     dovrel::test::TempProgramFolder folder;

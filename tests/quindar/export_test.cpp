@@ -176,6 +176,7 @@ TEST_F(QuindarExport, OneExamineeFillsRowEightWithoutFillingDown)
 
 TEST_F(QuindarExport, ThreeExamineesInShellOrderWithTheModelRowFilledDown)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     const int first = add(QStringLiteral("Борисова Елена"), 45, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
     add(QStringLiteral("Без данных модуля"), 20, QStringLiteral("М"), QStringLiteral("Группа 2"), QDate(2024, 1, 11));
     add(QStringLiteral("Не тестирован"), 30, QStringLiteral("М"), QString(), QDate());
@@ -305,6 +306,7 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
 
 TEST_F(QuindarExport, TheExamineeSheetHoldsWhatTheResultsWindowShows)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     storeUserRow({1, answers(4), QString(), 0});
     Examinee e;
     e.testDate = "5 марта 2003";

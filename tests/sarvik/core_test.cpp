@@ -8,6 +8,7 @@
 #include "ToExcel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,21 @@ TEST(SarvikAnswerTable, MissingModuleFolderStopsTheModule)
         EXPECT_EQ(e.message(), QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
     }
     EXPECT_FALSE(QDir(folder.file(QStringLiteral("DB/Sarvik"))).exists());
+}
+
+TEST(SarvikAnswerTable, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
+{
+    SarvikFolder folder;
+    const dovrel::test::InstalledProgram installed(folder.folder);
+    ASSERT_TRUE(dovrel::prepareDataFolder());
+    {
+        TSarvik_Data data;
+        data.SaveTypedScores(7, all(3));
+        EXPECT_TRUE(data.FindUser(7));
+        EXPECT_EQ(data.ItemCount(), 6);
+    }
+    EXPECT_TRUE(QFile::exists(installed.dataFolder() + QStringLiteral("/DB/Sarvik/user.db")));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik/user.db"))));
 }
 
 TEST(SarvikAnswerTable, WritesKeepWhatTheyDoNotSet)

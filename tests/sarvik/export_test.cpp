@@ -83,6 +83,7 @@ QString column(int c)
 
 TEST(SarvikOneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     ExportFolder folder;
     ScriptedDialogs dialogs;
     TSarvik_Data data;
@@ -184,6 +185,7 @@ ListCase fillShellDatabase()
 
 TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats)
 {
+    dovrel::test::RussianNumbers russian; // as on a psychologist's desktop: the XML still has dots
     ExportFolder folder;
     folder.folder.copyFromDist(QStringLiteral("Sarvik.so"));
     ScriptedDialogs dialogs;

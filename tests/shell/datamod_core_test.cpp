@@ -184,6 +184,28 @@ TEST_F(DataModule, SettingsSurviveARestart)
     EXPECT_EQ(openDataModule()->SortFields, QStringList({"fio"}));
 }
 
+TEST_F(DataModule, AnInstalledProgramKeepsTheDatabaseAndSettingsInTheUsersDataFolder)
+{
+    // An installed program folder: no DB folder of its own but the module folders with their content.
+    ASSERT_TRUE(QDir(folder.file("DB")).removeRecursively());
+    folder.writeFile("DB/Quindar/content.db", "");
+    const InstalledProgram installed(folder);
+    {
+        auto dm = openWithDatabase("Клиника");
+        add(*dm, "Иванов");
+        dm->BestFit = false;
+    }
+    const QDir data(installed.dataFolder());
+    for (const char* made : {"DB/Dovrel.db", "DB/Quindar", "Dovrel.ini"})
+        EXPECT_TRUE(data.exists(made)) << made;
+    for (const char* untouched : {"DB/Dovrel.db", "Dovrel.ini", "DB/Quindar/user.db"})
+        EXPECT_FALSE(QFile::exists(folder.file(untouched))) << untouched;
+
+    auto again = openDataModule();
+    ASSERT_EQ(again->databases().size(), 1u);
+    EXPECT_FALSE(again->BestFit);
+}
+
 TEST_F(DataModule, WebSiteAndSupportMailComeFromDovrelIni)
 {
     folder.writeFile("Dovrel.ini", "[General]\nWebSite=https://example.org/\nSupportMail=help@example.org\nBestFit=false\n");

@@ -183,6 +183,29 @@ TEST_F(Spreadsheet, ValuesKeepTheirTypesInBlocksAndSingleCells)
     EXPECT_EQ(str(s, "name"), QStringLiteral("Лист1"));
 }
 
+TEST_F(Spreadsheet, NumbersAreWrittenWithADotUnderARussianLocale)
+{
+    test::RussianNumbers russian;
+    excel.connect();
+    excel.addBlankWorkbook();
+    Worksheet& sheet = excel.worksheet();
+    sheet.range(QStringLiteral("B2"), QStringLiteral("B2")).setValue(6.5);
+    sheet.range(QStringLiteral("C2"), QStringLiteral("C2")).setValue(QDateTime(QDate(2003, 3, 5), QTime(14, 7)));
+    sheet.range(QStringLiteral("B1"), QStringLiteral("C1")).setColumnWidth(22.71);
+    sheet.range(QStringLiteral("B2"), QStringLiteral("B2")).setFontSize(10.5);
+    excel.saveAs(output());
+    EXPECT_EQ(test::cLibraryHalf(), "0,5") << "the writer gives the thread its locale back";
+
+    // The dump helper refuses decimal commas anywhere in the XML (the page margins 0.7 and 0.75 of every sheet,
+    // widths, sizes, values), and openpyxl reads the file.
+    const QJsonObject s = readBack(output());
+    ASSERT_FALSE(s.isEmpty());
+    EXPECT_EQ(cellOf(s, "B2").value(QLatin1String("value")).toDouble(), 6.5);
+    EXPECT_EQ(sub(cellOf(s, "B2"), "font").value(QLatin1String("size")).toDouble(), 10.5);
+    EXPECT_EQ(str(cellOf(s, "C2"), "value"), QStringLiteral("2003-03-05T14:07:00"));
+    EXPECT_NEAR(sub(s, "columns").value(QLatin1String("B")).toDouble(), 22.71, 0.01);
+}
+
 TEST_F(Spreadsheet, RangesTakeCornersInEitherOrder)
 {
     excel.connect();

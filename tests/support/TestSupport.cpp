@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+
 namespace dovrel::test {
 
 namespace {
@@ -83,6 +86,52 @@ void TempProgramFolder::writeFile(const QString& relative, const QByteArray& con
     QFile f(file(relative));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const QString& value)
+    : name_(name)
+    , had_(qEnvironmentVariableIsSet(name))
+    , previous_(qgetenv(name))
+{
+    if (value.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, value.toLocal8Bit());
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (had_)
+        qputenv(name_, previous_);
+    else
+        qunsetenv(name_);
+}
+
+InstalledProgram::InstalledProgram(const TempProgramFolder& folder)
+    : xdg_("XDG_DATA_HOME", home_.path())
+{
+    QFile marker(folder.file(QLatin1String(kInstalledMarker)));
+    EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+}
+
+RussianNumbers::RussianNumbers()
+    : previous_(std::setlocale(LC_NUMERIC, nullptr))
+{
+    EXPECT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr)
+        << "the locale ru_RU.UTF-8 is missing: ./build.sh test generates it";
+    EXPECT_EQ(cLibraryHalf(), "0,5");
+}
+
+RussianNumbers::~RussianNumbers()
+{
+    std::setlocale(LC_NUMERIC, previous_.c_str());
+}
+
+std::string cLibraryHalf()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", 0.5);
+    return text;
 }
 
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,

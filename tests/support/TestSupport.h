@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 namespace SQLite {
 class Database;
@@ -37,12 +38,54 @@ private:
     QTemporaryDir dir_;
 };
 
+// An environment variable set or unset while it lives; its earlier state comes back afterwards.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name, const QString& value = {}); // an empty value unsets it
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray previous_;
+};
+
+// Makes a test's program folder an installed one (the marker beside the program) whose user's data folder
+// ($XDG_DATA_HOME/Dovrel) is in a temporary folder of its own while it lives.
+class InstalledProgram {
+public:
+    explicit InstalledProgram(const TempProgramFolder& folder);
+    QString dataFolder() const { return home_.path() + QStringLiteral("/Dovrel"); } // $XDG_DATA_HOME/Dovrel
+
+private:
+    QTemporaryDir home_;
+    ScopedEnvironment xdg_;
+};
+
 // Fixes the suite's clock while it lives.
 class FixedClock {
 public:
     explicit FixedClock(const QDateTime& moment) { setClock(moment); }
     ~FixedClock() { setClock({}); }
 };
+
+// While it lives, the C library of the whole process formats numbers as on a Russian desktop ("0,5"), whatever
+// locale the suite runs under; fails the test when the machine lacks ru_RU.UTF-8 (./build.sh test makes it).
+class RussianNumbers {
+public:
+    RussianNumbers();
+    ~RussianNumbers();
+    RussianNumbers(const RussianNumbers&) = delete;
+    RussianNumbers& operator=(const RussianNumbers&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// How the C library of this thread prints 0.5 now ("0.5" or "0,5").
+std::string cLibraryHalf();
 
 // The record the shell hands to ShowWind, pointing into the caller's texts (which must outlive it). Tested is 'Y'
 // exactly when a test date is given; sex may be null to stand for a record without one.

@@ -3,6 +3,7 @@
 
 Usage:  xlsx_dump.py WORKBOOK.xlsx [--range A1:V20]
 Run it with /usr/bin/python3 (it needs openpyxl); from C++ tests: dovrel::test::runPython(script, {path}).
+It exits with 1, naming the places, when a number in the workbook's XML is written with a decimal comma.
 
 Output (one JSON object on standard output):
 
@@ -329,6 +330,25 @@ def column_widths(ws):
     return dict(sorted(widths.items(), key=lambda kv: (len(kv[0]), kv[0])))
 
 
+DECIMAL_COMMA = re.compile(r"^[-+]?\d*,\d+(?:[eE][-+]?\d+)?$")
+
+
+def decimal_commas(archive):
+    """Numbers written with a decimal comma (as a C library following a Russian locale prints them) in the
+    attributes and cell values of every XML part: the format only knows the dot, and openpyxl or a spreadsheet
+    program would refuse or "repair" such a file."""
+    found = []
+    for name in archive.namelist():
+        if not name.endswith((".xml", ".rels")):
+            continue
+        for element in ET.fromstring(archive.read(name)).iter():
+            values = [f'{key}="{value}"' for key, value in element.attrib.items() if DECIMAL_COMMA.match(value)]
+            if element.tag.rsplit("}", 1)[-1] == "v" and DECIMAL_COMMA.match(element.text or ""):
+                values.append(f"<v>{element.text}</v>")
+            found += [f"{name}: {v}" for v in values]
+    return found
+
+
 def main(argv):
     args = argv[1:]
     limits = None
@@ -340,6 +360,11 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     path = args[0]
+    with zipfile.ZipFile(path) as archive:
+        commas = decimal_commas(archive)
+    if commas:
+        sys.stderr.write("numbers with a decimal comma in the workbook's XML:\n" + "\n".join(commas[:20]) + "\n")
+        return 1
     workbook = openpyxl.load_workbook(path)
     with zipfile.ZipFile(path) as archive:
         runs_by_index = shared_string_runs(archive)
