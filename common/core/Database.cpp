@@ -1,28 +1,16 @@
+// The database interface over its back end: what every engine shares is done here once.
 #include "Database.h"
 
-#include "NoCaseOrder.h"
+#include "DatabaseBackend.h"
+#include "SqliteBackend.h"
 
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QUrl>
-
-#include <sqlite3.h>
 
 namespace dovrel {
 
 namespace {
-
-constexpr int kLockRetries = 15;
-constexpr int kLockWaitMs = 100;
-
-int retryLock(void*, int attempt)
-{
-    if (attempt >= kLockRetries)
-        return 0;
-    sqlite3_sleep(kLockWaitMs);
-    return 1;
-}
 
 QCollator& russianCollator()
 {
@@ -35,16 +23,6 @@ QCollator& russianCollator()
     return collator;
 }
 
-int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
-{
-    // Sorting 100,000 names asks this a few million times: decide what is plain without the collator.
-    if (const auto quick = detail::quickCompareNoCase(static_cast<const char*>(s1), n1, static_cast<const char*>(s2), n2))
-        return *quick;
-    const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
-    return compareNoCase(a, b);
-}
-
 } // namespace
 
 int compareNoCase(const QString& a, const QString& b)
@@ -53,113 +31,164 @@ int compareNoCase(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-Connection::Connection(const QString& path, Mode mode)
-    : path_(path)
+// --- Column ----------------------------------------------------------------------------------------------------
+
+int Column::getInt() const { return statement_->intValue(index_); }
+qint64 Column::getInt64() const { return statement_->int64Value(index_); }
+double Column::getDouble() const { return statement_->doubleValue(index_); }
+const char* Column::getText() const { return statement_->text(index_); }
+std::string Column::getString() const { return statement_->bytes(index_); }
+const void* Column::getBlob() const { return statement_->blob(index_); }
+int Column::getBytes() const { return statement_->size(index_); }
+ColumnType Column::getType() const { return statement_->type(index_); }
+
+// --- Statement -------------------------------------------------------------------------------------------------
+
+Statement::Statement(std::unique_ptr<backend::StatementBackend> impl)
+    : impl_(std::move(impl))
 {
-    int flags = SQLite::OPEN_READONLY;
-    if (mode == Mode::ReadWrite)
-        flags = SQLite::OPEN_READWRITE;
-    else if (mode == Mode::Create)
-        flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-    try {
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(), flags | SQLite::OPEN_URI);
-    } catch (const std::exception& e) {
-        if (isLockError(e))
-            throw DbLocked();
-        throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
-    }
-    prepareConnection();
 }
 
-Connection::Connection(std::unique_ptr<SQLite::Database> db, QString path)
-    : db_(std::move(db))
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+void Statement::bind(int index) { impl_->bindNull(index); }
+void Statement::bind(int index, int value) { impl_->bindInt(index, value); }
+void Statement::bind(int index, unsigned value) { impl_->bindInt64(index, value); }
+void Statement::bind(int index, long value) { impl_->bindInt64(index, value); }
+void Statement::bind(int index, long long value) { impl_->bindInt64(index, value); }
+void Statement::bind(int index, double value) { impl_->bindDouble(index, value); }
+void Statement::bind(int index, const std::string& utf8) { impl_->bindText(index, utf8); }
+void Statement::bind(int index, const void* blob, int bytes) { impl_->bindBlob(index, blob, bytes); }
+
+void Statement::bind(int index, const char* utf8)
+{
+    if (utf8)
+        impl_->bindText(index, std::string(utf8));
+    else
+        impl_->bindNull(index);
+}
+
+void Statement::bind(int index, const Column& value)
+{
+    switch (value.getType()) {
+    case ColumnType::Integer: bind(index, value.getInt64()); break;
+    case ColumnType::Float: bind(index, value.getDouble()); break;
+    case ColumnType::Text: bind(index, value.getString()); break;
+    case ColumnType::Blob: bind(index, value.getBlob(), value.getBytes()); break;
+    case ColumnType::Null: bind(index); break;
+    }
+}
+
+bool Statement::executeStep() { return impl_->executeStep(); }
+int Statement::exec() { return impl_->exec(); }
+void Statement::reset() { impl_->reset(); }
+
+qint64 Statement::execReturning()
+{
+    if (!executeStep())
+        throw DbError(QStringLiteral("Запись не вернула номер новой строки."));
+    const qint64 key = getColumn(0).getInt64();
+    // Stepped to its end, so the change is complete (and committed outside a transaction) before this returns.
+    while (executeStep()) {
+    }
+    return key;
+}
+
+Column Statement::getColumn(int index) const { return Column(*impl_, index); }
+int Statement::getColumnCount() const { return impl_->columnCount(); }
+const char* Statement::getColumnName(int index) const { return impl_->columnName(index); }
+int Statement::getColumnIndex(const char* name) const { return impl_->columnIndex(name); }
+
+// --- Connection ------------------------------------------------------------------------------------------------
+
+Connection::Connection(const QString& path, Mode mode)
+    : Connection(backend::openSqliteFile(path, mode), path)
+{
+}
+
+Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path)
+    : impl_(std::move(impl))
     , path_(std::move(path))
 {
-    prepareConnection();
 }
 
 std::unique_ptr<Connection> Connection::inMemory()
 {
-    return std::unique_ptr<Connection>(new Connection(
-        std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE), QString()));
+    return std::unique_ptr<Connection>(new Connection(backend::openSqliteMemory(), QString()));
 }
 
 Connection::~Connection() = default;
 
-void Connection::prepareConnection()
+Statement Connection::prepare(const QString& sql)
 {
-    // The collation must be in place before the first statement; a UTF-16 registration would change nothing.
-    sqlite3_create_collation_v2(db_->getHandle(), "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
-    // Installed last: setting a busy timeout would replace the handler.
-    sqlite3_busy_handler(db_->getHandle(), retryLock, nullptr);
-}
-
-SQLite::Statement Connection::prepare(const QString& sql)
-{
-    return SQLite::Statement(*db_, sql.toStdString());
+    return Statement(impl_->prepare(sql.toStdString()));
 }
 
 void Connection::exec(const QString& sql)
 {
-    lockAware([&] { db_->exec(sql.toStdString()); });
+    lockAware([&] { impl_->exec(sql.toStdString()); });
 }
 
 void Connection::attachReadOnly(const QString& path, const QString& schema)
 {
     if (!isIdentifier(schema))
         throw DbError(QStringLiteral("Недопустимое имя схемы: %1").arg(schema));
-    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
-    SQLite::Statement attach(*db_, "ATTACH DATABASE ? AS " + quoteIdentifier(schema).toStdString());
-    attach.bind(1, uri.toStdString());
-    try {
-        attach.exec();
-    } catch (const std::exception& e) {
-        if (isLockError(e))
-            throw DbLocked();
-        throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
-    }
+    impl_->attachReadOnly(path, schema);
 }
 
 int Connection::userVersion()
 {
-    return db_->execAndGet("PRAGMA user_version").getInt();
+    return impl_->userVersion();
 }
 
 void Connection::setUserVersion(int version)
 {
-    db_->exec("PRAGMA user_version = " + std::to_string(version));
+    impl_->setUserVersion(version);
 }
 
 bool Connection::tableExists(const QString& table, const QString& schema)
 {
-    SQLite::Statement q(*db_, "SELECT count(*) FROM " + quoteIdentifier(schema).toStdString() +
-                                  ".sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    q.bind(1, table.toStdString());
-    return q.executeStep() && q.getColumn(0).getInt() > 0;
+    return impl_->tableExists(table, schema);
 }
 
 QStringList Connection::columns(const QString& table, const QString& schema)
 {
     QStringList out;
-    SQLite::Statement q(*db_, "SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
-    q.bind(1, table.toStdString());
-    q.bind(2, schema.toStdString());
-    while (q.executeStep())
-        out << QString::fromStdString(q.getColumn(0).getString());
+    for (const TableColumn& c : impl_->tableColumns(table, schema))
+        out << c.name;
     return out;
 }
+
+std::vector<TableColumn> Connection::tableColumns(const QString& table, const QString& schema)
+{
+    return impl_->tableColumns(table, schema);
+}
+
+int Connection::maxParameters()
+{
+    return impl_->maxParameters();
+}
+
+QString Connection::noCase(const QString& expression) const
+{
+    return impl_->noCase(expression);
+}
+
+// --- Write transactions ----------------------------------------------------------------------------------------
 
 WriteTransaction::WriteTransaction(Connection& connection)
     : connection_(connection)
 {
-    connection_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    lockAware([&] { connection_.impl_->beginWrite(); });
 }
 
 WriteTransaction::~WriteTransaction()
 {
     if (!done_) {
         try {
-            connection_.exec(QStringLiteral("ROLLBACK"));
+            connection_.impl_->rollback();
         } catch (...) {
             // Nothing more can be done; the engine rolls back an unfinished transaction itself.
         }
@@ -168,17 +197,18 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    connection_.exec(QStringLiteral("COMMIT"));
+    lockAware([&] { connection_.impl_->commit(); });
     done_ = true;
 }
+
+// --- Helpers ---------------------------------------------------------------------------------------------------
 
 bool isLockError(const std::exception& error)
 {
     if (dynamic_cast<const DbLocked*>(&error))
         return true;
-    const auto* engine = dynamic_cast<const SQLite::Exception*>(&error);
-    // Extended codes (SQLITE_BUSY_SNAPSHOT, ...) carry the primary code in their low byte.
-    return engine && (engine->getErrorCode() & 0xff) == SQLITE_BUSY;
+    const auto* engine = dynamic_cast<const DbEngineError*>(&error);
+    return engine && engine->failure() == DbEngineError::Failure::Busy;
 }
 
 bool isIdentifier(const QString& name)
@@ -194,7 +224,7 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QString columnText(const SQLite::Column& column)
+QString columnText(const Column& column)
 {
     if (column.isNull())
         return {};
@@ -203,7 +233,7 @@ QString columnText(const SQLite::Column& column)
     return QString::fromUtf8(text, column.getBytes());
 }
 
-void bindText(SQLite::Statement& statement, int index, const QString& value)
+void bindText(Statement& statement, int index, const QString& value)
 {
     if (value.isNull())
         statement.bind(index);

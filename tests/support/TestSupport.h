@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-namespace SQLite {
-class Database;
+namespace dovrel {
+class Connection;
 }
 
 namespace dovrel::test {
@@ -92,8 +92,8 @@ std::string cLibraryHalf();
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
                     const QByteArray& testDate);
 
-// Another program's lock on a database file while it lives (or until release()): a connection of its own, without
-// retries, in a write transaction. Write: others may still read but not write. Exclusive: others can do neither.
+// Another program's lock on a database file while it lives (or until release()): a connection of its own in a
+// transaction. Write: others may still read but not write. Exclusive: others can do neither.
 class HeldLock {
 public:
     enum class Kind { Write, Exclusive };
@@ -104,7 +104,7 @@ public:
     void release();
 
 private:
-    std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<Connection> db_;
 };
 
 // Whether a library file is mapped into this process (after unloading, a module must be gone).
