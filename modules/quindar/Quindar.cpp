@@ -43,7 +43,8 @@ bool moduleFolderExists()
 {
     if (QDir(TQuindar_Data::ModuleFolder()).exists())
         return true;
-    dovrel::Dialogs::error(dovrel::callerWindow(), QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
+    dovrel::Dialogs::error(dovrel::callerWindow(),
+                           QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
     return false;
 }
 

@@ -99,7 +99,8 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
             [this] { dovrel::guarded(this, [&] { InputScale_ButClick(); }); });
     connect(Result_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Result_ButClick(); }); });
     connect(Exit_Button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Help_But, &QToolButton::clicked, this, [this] { dovrel::showHelp(this, QStringLiteral("Sarvik.html"), 1); });
+    connect(Help_But, &QToolButton::clicked, this,
+            [this] { dovrel::showHelp(this, QStringLiteral("Sarvik.html"), 1); });
     dovrel::pressOnF1(Help_But);
 
     RefreshData();

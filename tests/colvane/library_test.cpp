@@ -186,7 +186,9 @@ TEST(ColvaneShowWind, TheMainWindowTakesTheKeysAgainWhenASubWindowCloses)
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     QObject context;
     onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
-        for (const auto& [button, window] : {std::pair{"Result_But", "Result_Form"}, std::pair{"InputBlank_But", "Blank_Form"}}) {
+        const std::pair<const char*, const char*> subWindows[] = {{"Result_But", "Result_Form"},
+                                                                  {"InputBlank_But", "Blank_Form"}};
+        for (const auto& [button, window] : subWindows) {
             onModal(&context, QLatin1String(window), [](QWidget* sub) { sub->close(); });
             child<QPushButton>(main, button)->click();
             EXPECT_TRUE(QTest::qWaitFor([main] { return dovrel::test::hasKeyboard(main); })) << button;

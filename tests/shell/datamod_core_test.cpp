@@ -195,11 +195,12 @@ TEST_F(DataModule, WebSiteAndSupportMailComeFromDovrelIni)
 
 TEST(MakerAddresses, OnlyAWebAddressAndAPlainMailAddressPass)
 {
-    const QString site = QStringLiteral("https://www.veltara.ru/");
-    const struct {
+    struct Case {
         const char* configured;
         QString expected;
-    } webSites[] = {
+    };
+    const QString site = QStringLiteral("https://www.veltara.ru/");
+    const Case webSites[] = {
         {"https://example.org/", "https://example.org/"},
         {"  http://example.org/help?page=1  ", "http://example.org/help?page=1"},
         {"HTTPS://Example.ORG/", "https://example.org/"},
@@ -219,10 +220,7 @@ TEST(MakerAddresses, OnlyAWebAddressAndAPlainMailAddressPass)
         EXPECT_EQ(webSiteSetting(QString::fromUtf8(c.configured)), c.expected) << c.configured;
 
     const QString mail = QStringLiteral("support@veltara.ru");
-    const struct {
-        const char* configured;
-        QString expected;
-    } mails[] = {
+    const Case mails[] = {
         {"help@example.org", "help@example.org"},
         {" first.last+tag@mail.example.co.uk ", "first.last+tag@mail.example.co.uk"},
         {"поддержка@пример.рф", "поддержка@пример.рф"},
