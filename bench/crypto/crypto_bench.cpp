@@ -19,16 +19,17 @@ long peakRssKiB()
     return usage.ru_maxrss; // KiB on Linux
 }
 
-// Runs first (benchmarks run in order of registration), so the rise of the process's peak memory is the
-// derivation's own.
+// The process's peak before any derivation. BM_OpenWithPassword runs first (benchmarks run in the order they are
+// registered), so the rise of the peak during it is the derivation's own.
+const long startPeakKiB = peakRssKiB();
+
 void BM_OpenWithPassword(benchmark::State& state)
 {
     const SecureKey databaseKey = SecureKey::random();
     const KeyRecord record = KeyRecord::make(1, databaseKey, QStringLiteral("пароль"), nullptr);
-    const long before = peakRssKiB();
     for (auto _ : state)
         benchmark::DoNotOptimize(record.open(QStringLiteral("пароль")));
-    state.counters["peak_MiB"] = double(peakRssKiB() - before) / 1024;
+    state.counters["peak_MiB"] = double(peakRssKiB() - startPeakKiB) / 1024;
 }
 BENCHMARK(BM_OpenWithPassword)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,6 @@
 
 #include <sodium.h>
 
-#include <cstring>
 
 namespace dovrel::sealing {
 
@@ -13,7 +12,7 @@ static_assert(TagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
 static_assert(SecureKey::Size == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
 namespace {
-constexpr int Base64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+constexpr auto Base64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 const unsigned char* bytes(const QByteArray& a)
 {
@@ -58,40 +57,24 @@ bool open(const unsigned char* key, const QByteArray& ad, const QByteArray& seal
         == 0;
 }
 
+// Qt's base64 rather than libsodium's: the text holds nothing secret (nonce and ciphertext), so it needs no
+// constant-time decoder, and Qt's is several times faster, which counts for 100,000 examinees of four values.
 QString toText(const char* prefix, const QByteArray& data)
 {
-    const std::size_t prefixSize = std::strlen(prefix);
-    const std::size_t encoded = sodium_base64_ENCODED_LEN(static_cast<std::size_t>(data.size()), Base64Variant);
-    QByteArray text(static_cast<qsizetype>(prefixSize + encoded), Qt::Uninitialized);
-    std::memcpy(text.data(), prefix, prefixSize);
-    sodium_bin2base64(text.data() + prefixSize, encoded, bytes(data), static_cast<std::size_t>(data.size()),
-                      Base64Variant);
-    text.chop(1); // the terminating NUL that ENCODED_LEN counts
-    return QString::fromLatin1(text);
+    return QLatin1String(prefix) + QLatin1String(data.toBase64(Base64Options));
 }
 
 std::optional<QByteArray> fromText(const char* prefix, QStringView text)
 {
-    const auto prefixSize = static_cast<qsizetype>(std::strlen(prefix));
-    if (!text.startsWith(QLatin1String(prefix)))
+    const QLatin1String start(prefix);
+    if (!text.startsWith(start))
         return std::nullopt;
-    const QStringView body = text.mid(prefixSize);
-    QByteArray ascii(body.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char16_t c = body[i].unicode();
-        if (c >= 0x80)
-            return std::nullopt;
-        ascii[i] = static_cast<char>(c);
-    }
-    QByteArray data(body.size() * 3 / 4 + 1, Qt::Uninitialized);
-    std::size_t size = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(data.data()), static_cast<std::size_t>(data.size()),
-                          ascii.constData(), static_cast<std::size_t>(ascii.size()), nullptr, &size, nullptr,
-                          Base64Variant)
-        != 0)
+    // A character beyond Latin-1 becomes '?', which the strict decoding refuses like any other foreign character.
+    auto decoded = QByteArray::fromBase64Encoding(text.mid(start.size()).toLatin1(),
+                                                  Base64Options | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
         return std::nullopt;
-    data.truncate(static_cast<qsizetype>(size));
-    return data;
+    return std::move(decoded.decoded);
 }
 
 } // namespace dovrel::sealing
