@@ -283,6 +283,12 @@ TEST_F(Envelope, ChangingThePasswordRewrapsOnlyTheDatabaseKey)
     const KeyRecord again = KeyRecord::parse(changed, 1);
     EXPECT_FALSE(again.open(QStringLiteral("старый")).has_value());
     EXPECT_TRUE(again.openWithRecoveryCode(code) == databaseKey) << "the recovery code stays valid";
+    // Stronger limits later: the same password wrapped anew.
+    const KdfLimits stronger{2, 16};
+    const KeyRecord raised
+        = KeyRecord::parse(again.withPassword(databaseKey, QStringLiteral("новый"), stronger).toText(), 1);
+    EXPECT_EQ(raised.passwordLimits(), stronger);
+    EXPECT_TRUE(raised.open(QStringLiteral("новый")) == databaseKey);
 }
 
 TEST_F(Envelope, RecoveryCodeLetsTheUserSetANewPassword)
@@ -321,11 +327,13 @@ TEST_F(Envelope, CopyGetsItsOwnKey)
 TEST_F(Envelope, ManyExamineesReuseOneGuardedKey)
 {
     const SecureKey otherKey = SecureKey::random();
-    SecureKey scratch = SecureKey::allocate();
+    SecureKey scratch;
     unwrapExamineeKey(databaseKey, 17, wrapped, scratch);
     EXPECT_TRUE(scratch == dataKey);
+    const unsigned char* memory = scratch.data();
     unwrapExamineeKey(databaseKey, 18, wrapExamineeKey(databaseKey, 18, otherKey), scratch);
     EXPECT_TRUE(scratch == otherKey);
+    EXPECT_EQ(scratch.data(), memory);
 }
 
 TEST(KeyHandOver, ModuleBorrowsTheKeyOnlyDuringTheLoan)

@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace dovrel {
 
 namespace {
@@ -112,6 +114,8 @@ QString wrapExamineeKey(const SecureKey& databaseKey, qint64 userId, const Secur
 
 void unwrapExamineeKey(const SecureKey& databaseKey, qint64 userId, QStringView wrapped, SecureKey& into)
 {
+    if (into.isNull())
+        into = SecureKey::allocate();
     const std::optional<QByteArray> sealed = sealing::fromText(Prefix, wrapped);
     if (!sealed || sealing::plainSize(*sealed) != SecureKey::Size
         || !sealing::open(databaseKey.data(), keyAd(userId), *sealed, into.data()))

@@ -52,8 +52,8 @@ QString reencryptValue(QStringView stored, const SecureKey& fromKey, const Field
 
 // An examinee's data key under its database's key, bound to the examinee's ID_USER.
 QString wrapExamineeKey(const SecureKey& databaseKey, qint64 userId, const SecureKey& dataKey);
-// Throws DamagedValue (place "Dovrel", "USER", "key"). The second form writes into `into`, which must hold memory
-// (SecureKey::allocate()): reading many examinees reuses one guarded allocation instead of one per examinee.
+// Throws DamagedValue (place "Dovrel", "USER", "DATA_KEY"). The second form writes into `into`, reusing its guarded
+// memory when it holds some: reading many examinees then costs one allocation, not one per examinee.
 SecureKey unwrapExamineeKey(const SecureKey& databaseKey, qint64 userId, QStringView wrapped);
 void unwrapExamineeKey(const SecureKey& databaseKey, qint64 userId, QStringView wrapped, SecureKey& into);
 // Moving an examinee to another protected database: the same data key, now under the other database's key; the

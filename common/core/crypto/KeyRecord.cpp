@@ -16,8 +16,10 @@ constexpr char Prefix[] = "$dvkr1$";
 constexpr char Version = 1;
 constexpr qsizetype SaltSize = crypto_pwhash_argon2id_SALTBYTES;
 constexpr qsizetype SealedKeySize = sealing::NonceSize + SecureKey::Size + sealing::TagSize;
-constexpr qsizetype SlotSize = 1 + 4 + 4 + SaltSize + SealedKeySize;
-constexpr qsizetype HeaderSize = 1 + 8 + 1;
+// Offsets in the record (version, ID_DB, slot count) and in a slot (kind, opslimit, memlimit, salt, sealed key).
+constexpr qsizetype IdAt = 1, CountAt = 9, HeaderSize = 10;
+constexpr qsizetype OpsAt = 1, MemAt = 5, SaltAt = 9, SealedAt = SaltAt + SaltSize;
+constexpr qsizetype SlotSize = SealedAt + SealedKeySize;
 constexpr qsizetype CheckSize = 16;
 enum SlotKind : char { PasswordSlot = 1, RecoverySlot = 2 };
 
@@ -120,7 +122,7 @@ QByteArray littleEndian32(quint32 v)
 
 KdfLimits slotLimits(const QByteArray& slot)
 {
-    return {qFromLittleEndian<quint32>(slot.constData() + 1), qFromLittleEndian<quint32>(slot.constData() + 5)};
+    return {qFromLittleEndian<quint32>(slot.constData() + OpsAt), qFromLittleEndian<quint32>(slot.constData() + MemAt)};
 }
 
 QByteArray slotAd(qint64 databaseId, const QByteArray& slot)
@@ -129,7 +131,7 @@ QByteArray slotAd(qint64 databaseId, const QByteArray& slot)
     return sealing::associatedData("database-key",
                                    {QByteArray::number(databaseId), QByteArray::number(int(slot[0])),
                                     QByteArray::number(l.opsLimit), QByteArray::number(l.memLimitKiB),
-                                    slot.mid(9, SaltSize).toHex()});
+                                    slot.mid(SaltAt, SaltSize).toHex()});
 }
 
 SecureKey deriveKey(const Secret& secret, const unsigned char* salt, const KdfLimits& limits)
@@ -139,7 +141,8 @@ SecureKey deriveKey(const Secret& secret, const unsigned char* salt, const KdfLi
                       static_cast<unsigned long long>(secret.bytes.size()), salt, limits.opsLimit,
                       std::size_t{limits.memLimitKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13)
         != 0)
-        throw Error(QStringLiteral("Не хватило памяти для проверки пароля. Закройте другие программы и повторите попытку."));
+        throw Error(QStringLiteral("Не хватило памяти для проверки пароля. "
+                                   "Закройте другие программы и повторите попытку."));
     return key;
 }
 
@@ -148,6 +151,7 @@ QByteArray makeSlot(qint64 databaseId, SlotKind kind, const Secret& secret, cons
 {
     if (!limitsAllowed(limits))
         throw std::invalid_argument("Argon2id limits out of range");
+    ensureSodium();
     QByteArray slot(1, static_cast<char>(kind));
     slot += littleEndian32(limits.opsLimit) + littleEndian32(limits.memLimitKiB);
     QByteArray salt(SaltSize, Qt::Uninitialized);
@@ -160,16 +164,16 @@ QByteArray makeSlot(qint64 databaseId, SlotKind kind, const Secret& secret, cons
 std::optional<SecureKey> openSlot(qint64 databaseId, const QByteArray& slot, const Secret& secret)
 {
     const SecureKey wrapping
-        = deriveKey(secret, reinterpret_cast<const unsigned char*>(slot.constData() + 9), slotLimits(slot));
+        = deriveKey(secret, reinterpret_cast<const unsigned char*>(slot.constData() + SaltAt), slotLimits(slot));
     SecureKey key = SecureKey::allocate();
-    const QByteArray sealed = slot.mid(SlotSize - SealedKeySize);
-    if (!sealing::open(wrapping.data(), slotAd(databaseId, slot.left(SlotSize - SealedKeySize)), sealed, key.data()))
+    if (!sealing::open(wrapping.data(), slotAd(databaseId, slot), slot.mid(SealedAt), key.data()))
         return std::nullopt;
     return key;
 }
 
 QByteArray checkOf(const QByteArray& body)
 {
+    ensureSodium();
     QByteArray check(CheckSize, Qt::Uninitialized);
     crypto_generichash(reinterpret_cast<unsigned char*>(check.data()), CheckSize,
                        reinterpret_cast<const unsigned char*>(body.constData()),
@@ -198,7 +202,6 @@ KeyRecord KeyRecord::make(qint64 databaseId, const SecureKey& databaseKey, const
 {
     if (password.isEmpty())
         throw std::invalid_argument("a protected database needs a password");
-    ensureSodium();
     KeyRecord record;
     record.databaseId_ = databaseId;
     record.passwordSlot_ = makeSlot(databaseId, PasswordSlot, passwordSecret(password), databaseKey, limits);
@@ -217,9 +220,9 @@ KeyRecord KeyRecord::parse(QStringView stored, qint64 databaseId)
         throw KeyRecordDamaged();
     const QByteArray body = bytes->chopped(CheckSize);
     const QByteArray check = checkOf(body);
-    const int slotCount = body[9];
+    const int slotCount = body[CountAt];
     if (sodium_memcmp(check.constData(), bytes->constData() + body.size(), CheckSize) != 0 || body[0] != Version
-        || qFromLittleEndian<qint64>(body.constData() + 1) != databaseId || slotCount < 1 || slotCount > 2
+        || qFromLittleEndian<qint64>(body.constData() + IdAt) != databaseId || slotCount < 1 || slotCount > 2
         || body.size() != HeaderSize + slotCount * SlotSize)
         throw KeyRecordDamaged();
     KeyRecord record;
@@ -238,8 +241,8 @@ QString KeyRecord::toText() const
 {
     QByteArray body(1, Version);
     body.resize(HeaderSize);
-    qToLittleEndian(databaseId_, body.data() + 1);
-    body[9] = hasRecoveryCode() ? 2 : 1;
+    qToLittleEndian(databaseId_, body.data() + IdAt);
+    body[CountAt] = hasRecoveryCode() ? 2 : 1;
     body += passwordSlot_ + recoverySlot_;
     return sealing::toText(Prefix, body + checkOf(body));
 }
@@ -256,7 +259,6 @@ bool KeyRecord::hasRecoveryCode() const
 
 std::optional<SecureKey> KeyRecord::open(const QString& password) const
 {
-    ensureSodium();
     return openSlot(databaseId_, passwordSlot_, passwordSecret(password));
 }
 
@@ -267,7 +269,6 @@ std::optional<SecureKey> KeyRecord::openWithRecoveryCode(QStringView typed) cons
         throw RecoveryCodeMistyped();
     if (!hasRecoveryCode())
         return std::nullopt;
-    ensureSodium();
     return openSlot(databaseId_, recoverySlot_, *canonical);
 }
 

@@ -4,7 +4,6 @@
 
 #include <sodium.h>
 
-
 namespace dovrel::sealing {
 
 static_assert(NonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
