@@ -44,6 +44,14 @@ void BM_EncryptField(benchmark::State& state)
 }
 BENCHMARK(BM_EncryptField);
 
+// One key in guarded memory, made and wiped: what a key per examinee would cost without reuse.
+void BM_GuardedKey(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SecureKey::random());
+}
+BENCHMARK(BM_GuardedKey);
+
 void BM_DecryptField(benchmark::State& state)
 {
     const SecureKey key = SecureKey::random();
@@ -69,27 +77,32 @@ FieldPlace place(const char* column, qint64 id)
     return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QLatin1String(column), id};
 }
 
-// What the list reads from a protected database: per examinee its wrapped data key and four values.
-QList<StoredRow> storedRows(const SecureKey& databaseKey, int count)
-{
+// What the list reads from a protected database: per examinee its wrapped data key and four values. Made once:
+// Google Benchmark runs a benchmark function more than once.
+struct ProtectedRows {
+    SecureKey databaseKey = SecureKey::random();
     QList<StoredRow> rows;
-    rows.reserve(count);
-    for (int i = 1; i <= count; ++i) {
-        const SecureKey dataKey = SecureKey::random();
-        rows.append({i, wrapExamineeKey(databaseKey, i, dataKey),
-                     encryptText(dataKey, place("FIO", i), QStringLiteral("Иванова%1 Анна Петровна").arg(i)),
-                     encryptNumber(dataKey, place("AGE", i), 18 + i % 60),
-                     encryptText(dataKey, place("SEX", i), i % 2 ? QStringLiteral("Ж") : QStringLiteral("М")),
-                     encryptText(dataKey, place("GROUP", i), QStringLiteral("Группа %1").arg(i % 20))});
+    ProtectedRows()
+    {
+        rows.reserve(100000);
+        SecureKey dataKey;
+        for (int i = 1; i <= 100000; ++i) {
+            dataKey.randomize();
+            rows.append({i, wrapExamineeKey(databaseKey, i, dataKey),
+                         encryptText(dataKey, place("FIO", i), QStringLiteral("Иванова%1 Анна Петровна").arg(i)),
+                         encryptNumber(dataKey, place("AGE", i), 18 + i % 60),
+                         encryptText(dataKey, place("SEX", i), i % 2 ? QStringLiteral("Ж") : QStringLiteral("М")),
+                         encryptText(dataKey, place("GROUP", i), QStringLiteral("Группа %1").arg(i % 20))});
+        }
     }
-    return rows;
-}
+};
 
 void BM_Decrypt100000Examinees(benchmark::State& state)
 {
-    const SecureKey databaseKey = SecureKey::random();
-    const QList<StoredRow> stored = storedRows(databaseKey, 100000);
-    SecureKey dataKey = SecureKey::allocate();
+    static const ProtectedRows source;
+    const SecureKey& databaseKey = source.databaseKey;
+    const QList<StoredRow>& stored = source.rows;
+    SecureKey dataKey;
     for (auto _ : state) {
         QList<Row> rows;
         rows.reserve(stored.size());

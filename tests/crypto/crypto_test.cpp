@@ -60,6 +60,10 @@ TEST(SecureKey, RandomMovesAndComparesByValue)
     b = std::move(moved);
     EXPECT_TRUE(b == copy);
     EXPECT_FALSE(b == SecureKey());
+    const unsigned char* memory = b.data();
+    b.randomize();
+    EXPECT_EQ(b.data(), memory);
+    EXPECT_FALSE(b == copy);
 }
 
 // Values written by this format's first version must stay readable: these were computed outside this code, from the

@@ -29,9 +29,16 @@ SecureKey SecureKey::allocate()
 
 SecureKey SecureKey::random()
 {
-    SecureKey key = allocate();
-    randombytes_buf(key.bytes_, Size);
+    SecureKey key;
+    key.randomize();
     return key;
+}
+
+void SecureKey::randomize()
+{
+    if (isNull())
+        *this = allocate();
+    randombytes_buf(bytes_, Size);
 }
 
 SecureKey SecureKey::copyOf(const unsigned char* bytes)

@@ -14,6 +14,9 @@ public:
 
     // A fresh key from the system's random source.
     static SecureKey random();
+    // Fresh random bytes in this key's memory (allocated when null). A guarded allocation costs tens of
+    // microseconds (system calls for the guard pages and the lock): making keys for many examinees reuses one.
+    void randomize();
     // A key holding a copy of `Size` bytes (a key another part of the process lent, see KeyHandOver.h).
     static SecureKey copyOf(const unsigned char* bytes);
     // Guarded memory not yet filled: the derivation and unwrapping functions write into it.
