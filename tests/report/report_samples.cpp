@@ -1,0 +1,22 @@
+// Writes the sample reports as PDF files into a folder, to look at them: report_samples <folder>
+#include "ReportPdf.h"
+#include "Samples.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: report_samples <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    dovrel::report::writeReportPdf(dovrel::sample::quindarReport(), folder.filePath(QStringLiteral("quindar.pdf")));
+    dovrel::report::writeReportPdf(dovrel::sample::colvaneReport(), folder.filePath(QStringLiteral("colvane.pdf")));
+    dovrel::report::writeReportPdf(dovrel::sample::sarvikReport(), folder.filePath(QStringLiteral("sarvik.pdf")));
+    return 0;
+}
