@@ -1,5 +1,7 @@
-// Writes the sample reports as PDF files into a folder, to look at them: report_samples <folder>
+// Writes the sample reports as PDF files and a research export of twelve made-up examinees into a folder, to look
+// at them: report_samples <folder>
 #include "ReportPdf.h"
+#include "ResearchExport.h"
 #include "Samples.h"
 
 #include <QDir>
@@ -18,5 +20,9 @@ int main(int argc, char** argv)
     dovrel::report::writeReportPdf(dovrel::sample::quindarReport(), folder.filePath(QStringLiteral("quindar.pdf")));
     dovrel::report::writeReportPdf(dovrel::sample::colvaneReport(), folder.filePath(QStringLiteral("colvane.pdf")));
     dovrel::report::writeReportPdf(dovrel::sample::sarvikReport(), folder.filePath(QStringLiteral("sarvik.pdf")));
+    dovrel::research::ExportOptions options;
+    options.folder = folder.path();
+    options.baseName = QStringLiteral("research");
+    dovrel::research::writeResearchExport(dovrel::sample::dataset(12), options);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -264,7 +265,8 @@ void Export::describe()
                       QStringLiteral("wide"), t.code};
         wide_.push_back(date);
         for (const Scale& s : t.scales) {
-            Variable v{variableName(t, s), s.label + QStringLiteral(", ") + kindLabel(s.kind),
+            const bool withLevel = s.kind == ScaleKind::ValueWithLevel;
+            Variable v{variableName(t, s), withLevel ? s.label : s.label + QStringLiteral(", ") + kindLabel(s.kind),
                        s.decimals > 0 ? Type::Decimal : Type::Integer, QStringLiteral("wide"), t.code};
             v.scale = s.id;
             v.kind = kindCode(s.kind);
@@ -273,7 +275,7 @@ void Export::describe()
             v.decimals = s.decimals;
             v.note = note;
             wide_.push_back(v);
-            if (s.kind == ScaleKind::ValueWithLevel) {
+            if (withLevel) {
                 Variable l{levelVariableName(t, s), s.label + QStringLiteral(", уровень"), Type::Integer,
                            QStringLiteral("wide"), t.code};
                 l.scale = s.id;
@@ -433,7 +435,7 @@ void Export::writeCodebook(OutFile& out) const
         for (const auto& [value, label] : v.valueLabels)
             labels << value + QStringLiteral(" = ") + label;
         const QStringList cells{v.name,
-                                csvText(v.label),
+                                v.label,
                                 typeName(v.type),
                                 v.files,
                                 v.test,
@@ -441,9 +443,12 @@ void Export::writeCodebook(OutFile& out) const
                                 v.kind,
                                 number(v.minimum, v.decimals),
                                 number(v.maximum, v.decimals),
-                                csvText(labels.join(QStringLiteral("; "))),
-                                csvText(v.note)};
-        out.write(cells.join(QLatin1Char(',')) + kLineEnd);
+                                labels.join(QStringLiteral("; ")),
+                                v.note};
+        QStringList fields;
+        for (const QString& cell : cells)
+            fields << csvText(cell);
+        out.write(fields.join(QLatin1Char(',')) + kLineEnd);
     };
     const bool wide = chosen(ExportFile::Wide);
     const bool lng = chosen(ExportFile::Long);
@@ -499,8 +504,8 @@ QString spssFormat(const Variable& v)
     case Type::Decimal:
         break;
     }
-    // As wide as the range's bounds need; eight places when there is no range (age).
-    int width = std::isnan(v.minimum) && std::isnan(v.maximum) ? 8 : 1;
+    // As wide as the range's bounds need; three places when there is no range (age, level).
+    int width = std::isnan(v.minimum) && std::isnan(v.maximum) ? 3 : 1;
     for (double bound : {v.minimum, v.maximum})
         if (!std::isnan(bound))
             width = std::max(width, static_cast<int>(number(bound, v.decimals).size()));
@@ -515,7 +520,7 @@ QString spssLoad(const QString& file, const QString& dataset, const std::vector<
                     .arg(spssString(file, 4000));
     for (const Variable& v : vars)
         s += QStringLiteral("    %1 %2\n").arg(v.name, spssFormat(v));
-    s += QStringLiteral(".\nDATASET NAME %1 WINDOW=FRONT.\n").arg(dataset);
+    s += QStringLiteral(".\n");
 
     s += QStringLiteral("VARIABLE LABELS\n");
     for (std::size_t i = 0; i < vars.size(); ++i)
@@ -554,7 +559,8 @@ QString spssLoad(const QString& file, const QString& dataset, const std::vector<
         levels << scale.join(QLatin1Char(' ')) + QStringLiteral(" (SCALE)");
     if (!levels.isEmpty())
         s += QStringLiteral("VARIABLE LEVEL ") + levels.join(QStringLiteral("\n  /")) + QStringLiteral(".\n");
-    return s + QStringLiteral("EXECUTE.\n");
+    // A copy under the table's name stays when the next GET DATA replaces the active dataset.
+    return s + QStringLiteral("EXECUTE.\nDATASET COPY %1.\n").arg(dataset);
 }
 
 QString commentLines(const QStringList& lines, const QString& mark)
@@ -580,11 +586,15 @@ QStringList headerLines(const Dataset& data, const QString& runHint)
 
 void Export::writeSpss(OutFile& out) const
 {
-    QString s = commentLines(
-        headerLines(data_, QStringLiteral("Файлы в кодировке UTF-8: выполняйте синтаксис в режиме Юникода. Если "
-                                          "файлы перенесены, исправьте папку в команде CD.")),
-        QStringLiteral("* "));
+    // The byte order mark tells SPSS that the syntax is UTF-8, whatever the system's code page.
+    QString s = QChar(QChar::ByteOrderMark) +
+                commentLines(headerLines(data_, QStringLiteral("Файлы в кодировке UTF-8: выполняйте синтаксис в режиме "
+                                                               "Юникода. Если файлы перенесены, исправьте папку в "
+                                                               "команде CD.")),
+                             QStringLiteral("* "));
     s += QStringLiteral("CD %1.\n").arg(spssString(QDir::toNativeSeparators(QDir(options_.folder).absolutePath()), 4000));
+    // The files have a decimal point whatever the session's locale; the session's own setting comes back after.
+    s += QStringLiteral("PRESERVE.\nSET DECIMAL=DOT.\n");
     if (chosen(ExportFile::Wide))
         s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Wide)).fileName(), QStringLiteral("wide"), wide_);
     if (chosen(ExportFile::Long)) {
@@ -593,8 +603,8 @@ void Export::writeSpss(OutFile& out) const
             vars.push_back(v);
         s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Long)).fileName(), QStringLiteral("long"), vars);
     }
-    if (chosen(ExportFile::Wide))
-        s += QStringLiteral("DATASET ACTIVATE wide.\n");
+    s += QStringLiteral("RESTORE.\nDATASET ACTIVATE %1.\n").arg(chosen(ExportFile::Wide) ? QStringLiteral("wide")
+                                                                              : QStringLiteral("long"));
     out.write(s.replace(QLatin1Char('\n'), kLineEnd));
 }
 
@@ -735,20 +745,32 @@ QString exportPath(const ExportOptions& options, ExportFile file)
 QString csvText(const QString& text)
 {
     QString t = text;
-    for (QChar& c : t)
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+    for (QChar& c : t) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+        else if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
             c = QChar::ReplacementCharacter;
+    }
     if (!t.isEmpty() && isFormulaStart(t[0]))
         t.prepend(QLatin1Char('\''));
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')) ||
-        t.contains(QLatin1Char('\r')))
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')))
         t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return t;
+}
+
+bool isPortableName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$"));
+    return pattern.match(name).hasMatch();
 }
 
 QStringList writeResearchExport(const Dataset& data, const ExportOptions& options, const Progress& progress,
                                 QRandomGenerator* random)
 {
+    if (!isPortableName(options.baseName))
+        throw WriteError(QStringLiteral("Имя файлов «%1» не подходит: допустимы латинские буквы, цифры, «_», «-» и "
+                                        "«.».")
+                             .arg(options.baseName));
     for (const TestResults& tr : data.tests)
         validate(tr);
     Export job(data, options, random ? *random : *QRandomGenerator::system());

@@ -14,7 +14,7 @@
 //   group names alone can be asked for too.
 // - text cells that a spreadsheet would take for a formula (beginning with =, +, -, @, a tab or a carriage return)
 //   get an apostrophe in front; numbers are written as numbers, dates as ISO dates, with a decimal point, in UTF-8
-//   without a byte order mark.
+//   without a byte order mark; a text's line breaks become blanks, so every record is one line.
 
 #include "Research.h"
 
@@ -54,13 +54,18 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // with them) and returns their paths. Every file is first written in full beside its place and all of them replace
 // what was there only at the end, so a cancel or a failure changes nothing: an empty list after a cancel. The codes
 // and the order come from `random` (tests seed one), else from the system's secure source. Throws
-// DataFormatError for malformed module data and WriteError naming a file that cannot be written.
+// DataFormatError for malformed module data, WriteError for a base name that is not isPortableName() and for a
+// file that cannot be written.
 QStringList writeResearchExport(const Dataset& data, const ExportOptions& options, const Progress& progress = {},
                                 QRandomGenerator* random = nullptr);
 
-// One CSV field holding a text: a text a spreadsheet would take for a formula gets an apostrophe in front, control
-// characters other than a tab and line ends become U+FFFD, and a field holding a comma, a quote or a line end is
-// quoted with its quotes doubled.
+// One CSV field holding a text, on one line: line ends become blanks (SPSS reads one record per line), other control
+// characters but a tab become U+FFFD, a text a spreadsheet would take for a formula gets an apostrophe in front, and
+// a field holding a comma or a quote is quoted with its quotes doubled.
 QString csvText(const QString& text);
+
+// Whether a name can begin the export's file names: Latin letters, digits, "_", "-" and ".", so that R, SPSS and
+// Python open the files in any locale and on any system.
+bool isPortableName(const QString& name);
 
 } // namespace dovrel::research

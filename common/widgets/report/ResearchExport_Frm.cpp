@@ -52,9 +52,10 @@ TResearchExport_Form::TResearchExport_Form(const ExportOptions& initial, QWidget
     Name_Edit = new QLineEdit(initial.baseName, placeBox);
     Name_Edit->setObjectName(QStringLiteral("Name_Edit"));
     Name_Edit->setMaxLength(100);
-    // A name, not a path: no separators or characters that Windows refuses in a file name.
+    // Latin letters, digits, "_", "-", ".": names that R, SPSS and Python open in any locale (isPortableName).
     Name_Edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\\\/:*?\"<>|]*")), Name_Edit));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9_][A-Za-z0-9_.-]*")), Name_Edit));
+    Name_Edit->setToolTip(QStringLiteral("Латинские буквы, цифры, «_», «-» и «.»"));
     auto* placeLayout = new QFormLayout(placeBox);
     placeLayout->addRow(QStringLiteral("Папка:"), folderRow);
     placeLayout->addRow(QStringLiteral("Начало имён файлов:"), Name_Edit);
@@ -160,7 +161,7 @@ void TResearchExport_Form::updateState()
     for (QCheckBox* box : {Codebook_Check, Spss_Check, R_Check})
         box->setEnabled(table);
     Privacy_Label->setText(privacyText(Fio_Check->isChecked(), Groups_Check->isChecked()));
-    OK_Button->setEnabled(table && !Name_Edit->text().trimmed().isEmpty() &&
+    OK_Button->setEnabled(table && isPortableName(Name_Edit->text().trimmed()) &&
                           !Folder_Edit->text().trimmed().isEmpty());
 }
 
