@@ -257,7 +257,7 @@ void Export::describe()
     const QString common = both ? QStringLiteral("wide, long")
                                 : (chosen(ExportFile::Wide) ? QStringLiteral("wide") : QStringLiteral("long"));
     wide_ = commonVariables(common);
-    long_ = commonVariables(common);
+    long_ = wide_;
     for (const TestResults& tr : data_.tests) {
         const Test& t = tr.test;
         const QString note = t.demonstrationContent ? kDemoNote : QString();
@@ -334,6 +334,14 @@ void Export::describe()
     long_.push_back(lvl);
 }
 
+QString headerLine(const std::vector<Variable>& vars)
+{
+    QStringList names;
+    for (const Variable& v : vars)
+        names << v.name;
+    return names.join(QLatin1Char(',')) + kLineEnd;
+}
+
 QString Export::commonCells(const Row& row) const
 {
     const Examinee& e = *row.examinee;
@@ -348,10 +356,7 @@ QString Export::commonCells(const Row& row) const
 
 bool Export::writeWide(OutFile& out, const std::function<bool()>& tick)
 {
-    QStringList names;
-    for (const Variable& v : wide_)
-        names << v.name;
-    out.write(names.join(QLatin1Char(',')) + kLineEnd);
+    out.write(headerLine(wide_));
     for (const Row& row : rows_) {
         QString line = commonCells(row);
         for (std::size_t t = 0; t < data_.tests.size(); ++t) {
@@ -380,11 +385,7 @@ bool Export::writeWide(OutFile& out, const std::function<bool()>& tick)
 
 bool Export::writeLong(OutFile& out, const std::function<bool()>& tick)
 {
-    QStringList names;
-    for (const Variable& v : long_)
-        if (v.files.contains(QStringLiteral("long")))
-            names << v.name;
-    out.write(names.join(QLatin1Char(',')) + kLineEnd);
+    out.write(headerLine(long_));
     for (const Row& row : rows_) {
         const QString common = commonCells(row);
         QString lines;
@@ -598,10 +599,7 @@ void Export::writeSpss(OutFile& out) const
     if (chosen(ExportFile::Wide))
         s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Wide)).fileName(), QStringLiteral("wide"), wide_);
     if (chosen(ExportFile::Long)) {
-        std::vector<Variable> vars;
-        for (const Variable& v : long_)
-            vars.push_back(v);
-        s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Long)).fileName(), QStringLiteral("long"), vars);
+        s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Long)).fileName(), QStringLiteral("long"), long_);
     }
     s += QStringLiteral("RESTORE.\nDATASET ACTIVATE %1.\n").arg(chosen(ExportFile::Wide) ? QStringLiteral("wide")
                                                                               : QStringLiteral("long"));
