@@ -32,7 +32,7 @@ const std::vector<int> kSarvikT{50, 55, 58, 52, 64, 57, 61, 48, 62, 71, 66, 53, 
 Examinee examinee()
 {
     return {QStringLiteral("Иванова Анна Сергеевна"), QStringLiteral("Ж"), 34, QStringLiteral("Отдел кадров"),
-            QDate(2025, 3, 5)};
+            QStringLiteral("5 марта 2025")};
 }
 
 Report quindarReport()

@@ -20,6 +20,13 @@ int main(int argc, char** argv)
     dovrel::report::writeReportPdf(dovrel::sample::quindarReport(), folder.filePath(QStringLiteral("quindar.pdf")));
     dovrel::report::writeReportPdf(dovrel::sample::colvaneReport(), folder.filePath(QStringLiteral("colvane.pdf")));
     dovrel::report::writeReportPdf(dovrel::sample::sarvikReport(), folder.filePath(QStringLiteral("sarvik.pdf")));
+    // A longer interpretation, to see how pages break.
+    dovrel::report::Report longer = dovrel::sample::colvaneReport();
+    auto& text = std::get<dovrel::report::TextSection>(longer.blocks.back());
+    const auto paragraphs = text.paragraphs;
+    text.paragraphs.insert(text.paragraphs.end(), paragraphs.begin() + 4, paragraphs.end());
+    text.paragraphs.insert(text.paragraphs.end(), paragraphs.begin() + 4, paragraphs.end());
+    dovrel::report::writeReportPdf(longer, folder.filePath(QStringLiteral("colvane_two_pages.pdf")));
     dovrel::research::ExportOptions options;
     options.folder = folder.path();
     options.baseName = QStringLiteral("research");

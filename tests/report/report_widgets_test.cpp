@@ -204,10 +204,10 @@ TEST(ReportWindows, SuggestedNameHoldsNoForbiddenCharacters)
 {
     report::Report report = sample::quindarReport();
     EXPECT_EQ(report::suggestedPdfName(report),
-              QStringLiteral("Иванова Анна Сергеевна — 16-факторный личностный опросник, форма A — 2025-03-05.pdf"));
+              QStringLiteral("Иванова Анна Сергеевна — 16-факторный личностный опросник, форма A — 5 марта 2025.pdf"));
     report.examinee.fio = QStringLiteral("Ли/Чен: \"А*\"?");
     report.testName = QStringLiteral("Тест.");
-    report.examinee.testDate = {};
+    report.examinee.testDate.clear();
     EXPECT_EQ(report::suggestedPdfName(report), QStringLiteral("Ли_Чен_ _А___ — Тест.pdf"));
 }
 

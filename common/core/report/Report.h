@@ -20,7 +20,7 @@ struct Examinee {
     QString sex;  // the stored code, "М" or "Ж"; the report writes the word
     int age = 0;
     QString group;
-    QDate testDate;
+    QString testDate; // as the module shows it ("5 марта 2003", ModuleExaminee::TestDate); empty: none
 };
 
 // A table as a results window shows it: an optional title above, a row of column titles, rows of cell texts.

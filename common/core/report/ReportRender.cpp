@@ -29,7 +29,7 @@ constexpr double kMarginBottom = 12;
 // The scales tried, largest first, to keep a report on one page.
 constexpr double kScales[] = {1.0, 0.95, 0.9, 0.85, 0.8};
 
-// A piece of a page that is never split: a table, a chart, one line of text. `gapBefore` is dropped at the top of
+// A piece of a page that is never split: a table row, a chart, one line of text. `gapBefore` is dropped at the top of
 // a page; `keepWithNext` keeps it on the page of the slice after it (titles, the first line of a paragraph).
 struct Slice {
     double height = 0;
@@ -140,7 +140,7 @@ void Layout::addParticulars()
         {{QStringLiteral("ФИО:"), orDash(e.fio)}},
         {{QStringLiteral("Пол:"), sexWord(e.sex)},
          {QStringLiteral("Возраст:"), e.age > 0 ? QString::number(e.age) : QStringLiteral("—")},
-         {QStringLiteral("Дата тестирования:"), orDash(longDate(e.testDate))}},
+         {QStringLiteral("Дата тестирования:"), orDash(e.testDate)}},
         {{QStringLiteral("Группа:"), orDash(e.group)}},
     };
     const double padX = look_.mm(3);

@@ -49,8 +49,7 @@ void printReport(QWidget* parent, const Report& report)
 QString suggestedPdfName(const Report& report)
 {
     QStringList parts;
-    for (const QString& part : {report.examinee.fio, report.testName,
-                                report.examinee.testDate.toString(Qt::ISODate)})
+    for (const QString& part : {report.examinee.fio, report.testName, report.examinee.testDate})
         if (!part.trimmed().isEmpty())
             parts << part.trimmed();
     QString name = parts.isEmpty() ? QStringLiteral("Отчёт") : parts.join(QStringLiteral(" — "));
