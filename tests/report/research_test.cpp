@@ -317,7 +317,8 @@ TEST(ResearchExport, SpssSyntaxLoadsInPspp)
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(out.readAll()) + r.out;
         for (const char* bad : {"error", "warning", "ошибка", "предупреждение"})
-            EXPECT_FALSE(text.contains(QLatin1String(bad), Qt::CaseInsensitive)) << locale << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String(bad), Qt::CaseInsensitive))
+                << locale << "\n" << text.toStdString();
         // PSPP lists in the locale's decimal form; a comma makes the field quoted.
         const bool comma = QLatin1String(locale) == QLatin1String("ru_RU.UTF-8");
         const auto number = [comma](const char* point) {
@@ -325,7 +326,8 @@ TEST(ResearchExport, SpssSyntaxLoadsInPspp)
                          : QString::fromLatin1(point);
         };
         for (const QString& line :
-             {QStringLiteral("P0001,34,М,2025/03/10,%1,2,6").arg(number("6.50")), QStringLiteral("P0002,41,Ж,.,.  ,.,7"),
+             {QStringLiteral("P0001,34,М,2025/03/10,%1,2,6").arg(number("6.50")),
+              QStringLiteral("P0002,41,Ж,.,.  ,.,7"),
               QStringLiteral("P0003,19,М,2025/03/11,%1,7,8").arg(number("32.00")), QStringLiteral("Пол,Ж,женский"),
               QStringLiteral(",7,крайне неблагополучное"), QStringLiteral("P0001,quindar,quindar_A_raw,")})
             EXPECT_TRUE(text.contains(line)) << locale << ": " << line.toStdString() << "\n" << text.toStdString();
@@ -365,7 +367,8 @@ TEST(ResearchExport, WithoutNamesNothingIdentifiesAnybody)
         EXPECT_EQ(ra[i][0], QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         orderA << ra[i][1];
         orderB << rb[i][1];
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^G[1-4]$")).match(ra[i][3]).hasMatch()) << ra[i][3].toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^G[1-4]$")).match(ra[i][3]).hasMatch())
+            << ra[i][3].toStdString();
         groups[ra[i][3]].insert((ra[i][1].toInt() - 18) / 10);
     }
     QStringList sorted = orderA;

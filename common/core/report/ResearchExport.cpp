@@ -240,7 +240,8 @@ std::vector<Variable> Export::commonVariables(const QString& files) const
     vars.push_back(age);
     Variable sex{QStringLiteral("sex"), QStringLiteral("Пол"), Type::Text, files};
     sex.textBytes = textBytes([](const Row& r) { return r.examinee->sex; });
-    sex.valueLabels = {{QStringLiteral("М"), QStringLiteral("мужской")}, {QStringLiteral("Ж"), QStringLiteral("женский")}};
+    sex.valueLabels = {{QStringLiteral("М"), QStringLiteral("мужской")},
+                       {QStringLiteral("Ж"), QStringLiteral("женский")}};
     vars.push_back(sex);
     const bool names = options_.includeNames || options_.includeGroupNames;
     Variable group{QStringLiteral("group"), names ? QStringLiteral("Группа") : QStringLiteral("Группа (номер)"),
@@ -593,7 +594,8 @@ void Export::writeSpss(OutFile& out) const
                                                                "Юникода. Если файлы перенесены, исправьте папку в "
                                                                "команде CD.")),
                              QStringLiteral("* "));
-    s += QStringLiteral("CD %1.\n").arg(spssString(QDir::toNativeSeparators(QDir(options_.folder).absolutePath()), 4000));
+    const QString folder = QDir::toNativeSeparators(QDir(options_.folder).absolutePath());
+    s += QStringLiteral("CD %1.\n").arg(spssString(folder, 4000));
     // The files have a decimal point whatever the session's locale; the session's own setting comes back after.
     s += QStringLiteral("PRESERVE.\nSET DECIMAL=DOT.\n");
     if (chosen(ExportFile::Wide))
@@ -652,8 +654,8 @@ QString rLoad(const QString& file, const QString& frame, const std::vector<Varia
     QStringList classes;
     for (const Variable& v : vars)
         classes << QStringLiteral("%1 = \"%2\"").arg(v.name, rClass(v));
-    QString s = QStringLiteral("\n%1 <- read.csv(file.path(dovrel_folder, %2), encoding = \"UTF-8\", na.strings = \"\",\n"
-                               "  stringsAsFactors = FALSE, colClasses = c(\n    %3))\n")
+    QString s = QStringLiteral("\n%1 <- read.csv(file.path(dovrel_folder, %2), encoding = \"UTF-8\",\n"
+                               "  na.strings = \"\", stringsAsFactors = FALSE, colClasses = c(\n    %3))\n")
                     .arg(frame, rString(file), classes.join(QStringLiteral(",\n    ")));
     for (const Variable& v : vars) {
         const QString column = frame + QLatin1Char('$') + v.name;

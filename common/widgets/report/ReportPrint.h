@@ -17,7 +17,8 @@ void printReport(QWidget* parent, const Report& report);
 // empty), and writes the PDF. True when written; a failure shows the general error box.
 bool saveReportPdf(QWidget* parent, const Report& report, const QString& folder = {});
 
-// "<ФИО> — <test> — <test date>.pdf" ("Иванова Анна Сергеевна — Цветовой тест — 5 марта 2025.pdf") without the characters a file name cannot hold on Windows or Linux.
+// "<ФИО> — <test> — <test date>.pdf" ("Иванова Анна Сергеевна — Цветовой тест — 5 марта 2025.pdf") without the
+// characters a file name cannot hold on Windows or Linux.
 QString suggestedPdfName(const Report& report);
 
 } // namespace dovrel::report

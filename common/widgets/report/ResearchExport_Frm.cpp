@@ -186,7 +186,8 @@ void TResearchExport_Form::accept()
             existing << QFileInfo(exportPath(o, f)).fileName();
     if (!existing.isEmpty() &&
         !Dialogs::ask(this,
-                      QStringLiteral("В папке уже есть файлы:\n%1\n\nЗаменить их?").arg(existing.join(QLatin1Char('\n'))),
+                      QStringLiteral("В папке уже есть файлы:\n%1\n\nЗаменить их?")
+                          .arg(existing.join(QLatin1Char('\n'))),
                       QStringLiteral("Подтверждение замены"), true))
         return;
     QDialog::accept();
@@ -234,7 +235,8 @@ bool runResearchExport(QWidget* parent, ExportOptions& options, const Collect& c
     QStringList written;
     const bool ok = guarded(parent, [&] {
         ProgressWindow progress(parent, QStringLiteral("Экспорт данных для исследования"));
-        const std::optional<Dataset> data = collect(progress.phase(QStringLiteral("Расчет результатов тестируемых...")));
+        const std::optional<Dataset> data =
+            collect(progress.phase(QStringLiteral("Расчет результатов тестируемых...")));
         if (!data || progress.cancelled())
             return;
         written = writeResearchExport(*data, options, progress.phase(QStringLiteral("Запись файлов...")));
