@@ -1,6 +1,7 @@
 #include "About_Frm.h"
 
-#include <QDesktopServices>
+#include "Dialogs.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,8 +111,12 @@ TAbout_Form::TAbout_Form(const QString& supportMail, QWidget* parent)
 
     auto* mail = new TMailLabel(supportMail, this);
     mail->setObjectName(QStringLiteral("Mail_Label"));
-    connect(mail, &TMailLabel::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + supportMail_)); });
+    connect(mail, &TMailLabel::clicked, this, [this] {
+        QUrl message;
+        message.setScheme(QStringLiteral("mailto"));
+        message.setPath(supportMail_);
+        dovrel::Dialogs::openAddress(this, message);
+    });
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("OK_Button"));

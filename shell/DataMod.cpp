@@ -14,8 +14,6 @@ namespace dovrel {
 namespace {
 
 const QString kDefaultSorting = QStringLiteral("fio");
-const QString kDefaultWebSite = QStringLiteral("https://www.veltara.ru/");
-const QString kDefaultSupportMail = QStringLiteral("support@veltara.ru");
 
 QString shellDatabasePath()
 {
@@ -180,12 +178,8 @@ void TDovrel_DataModule::readSettings()
         SortFields << kDefaultSorting;
 
     BestFit = ini.value(QStringLiteral("BestFit"), true).toBool();
-    WebSite = ini.value(QStringLiteral("WebSite")).toString().trimmed();
-    if (WebSite.isEmpty())
-        WebSite = kDefaultWebSite;
-    SupportMail = ini.value(QStringLiteral("SupportMail")).toString().trimmed();
-    if (SupportMail.isEmpty())
-        SupportMail = kDefaultSupportMail;
+    WebSite = webSiteSetting(ini.value(QStringLiteral("WebSite")).toString());
+    SupportMail = supportMailSetting(ini.value(QStringLiteral("SupportMail")).toString());
 }
 
 const ModuleInfo* TDovrel_DataModule::module(const QString& name) const

@@ -71,6 +71,16 @@ struct SortMark {
 std::optional<SortMark> sortMarkOf(const QStringList& sortFields, const QString& column);
 
 // ---------------------------------------------------------------------------------------------------------------
+// The maker's addresses from Dovrel.ini: the shell hands them to the desktop, so only what they stand for passes
+
+// "WebSite": an http or https address with a host (a bare host name gets http://, as in a browser's address bar).
+// Anything else (another scheme, a file, a user name before the host) gives the maker's site.
+QString webSiteSetting(const QString& configured);
+// "SupportMail": one plain mail address, name@domain. Anything a mail program would read as more (a second
+// address, a subject, a header, a "mailto:") gives the maker's support address.
+QString supportMailSetting(const QString& configured);
+
+// ---------------------------------------------------------------------------------------------------------------
 // Module list
 
 // A section of Dovrel_Mod.ini whose name is a valid identifier (other sections are skipped: the name goes into

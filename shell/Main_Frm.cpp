@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -38,6 +37,7 @@ constexpr int kDesignWidth = 891;
 constexpr int kDesignHeight = 633;
 constexpr int kModuleColumnWidth = 110;
 constexpr int kMinColumnWidth = 24;
+constexpr int kTitleMargin = 4;
 
 QSettings placementSettings()
 {
@@ -77,15 +77,38 @@ void TSortHeader::mousePressEvent(QMouseEvent* event)
     QHeaderView::mousePressEvent(event);
 }
 
+QFont TSortHeader::titleFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QFont TSortHeader::markFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    return small;
+}
+
+int TSortHeader::markHeight() const
+{
+    return QFontMetrics(markFont()).height();
+}
+
+QString TSortHeader::titleShown(int logicalIndex) const
+{
+    const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    return QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight, sectionSize(logicalIndex) - 2 * kTitleMargin);
+}
+
 QSize TSortHeader::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics fm(bold);
+    const QFontMetrics fm(titleFont());
     const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-    size.setWidth(std::max(size.width(), fm.horizontalAdvance(text) + 2 * fm.height() + 12));
-    size.setHeight(std::max(size.height(), fm.height() + 10));
+    size.setWidth(std::max(size.width(), fm.horizontalAdvance(text) + 2 * kTitleMargin));
+    size.setHeight(std::max(size.height(), markHeight() + fm.height() + 8));
     return size;
 }
 
@@ -106,27 +129,19 @@ void TSortHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
 
-    QFont bold = font();
-    bold.setBold(true);
-    painter->setFont(bold);
-    const QFontMetrics fm(bold);
-
-    QRect label = rect.adjusted(4, 0, -4, 0);
+    // The mark has a strip of its own above the title, so that even a narrow column keeps its whole title: a small
+    // arrow of the direction, centred, and the position beside it when several columns are sorted.
+    const int strip = markHeight();
     const QString field = model()->headerData(logicalIndex, orientation(), ExamineeModel::FieldRole).toString();
-    const auto mark = sortMarkOf(sortFields_, field);
-    if (mark) {
-        // The mark sits at the right: a small arrow, and the position when several columns are sorted.
-        const int arrow = std::max(7, fm.height() / 2);
-        QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
+    if (const auto mark = sortMarkOf(sortFields_, field)) {
+        const QFont small = markFont();
+        const QFontMetrics smallFm(small);
+        const int arrow = std::max(7, strip / 2 + 1);
         const QString number = sortFields_.size() >= 2 ? QString::number(mark->position) : QString();
-        const int numberWidth = number.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(number) + 2;
-        const int markWidth = arrow + numberWidth + 4;
-        const QRect markRect(label.right() - markWidth + 1, rect.top(), markWidth, rect.height());
-        label.setRight(markRect.left() - 2);
-
-        const qreal cx = markRect.left() + arrow / 2.0;
-        const qreal cy = rect.center().y() + 0.5;
+        const int numberWidth = number.isEmpty() ? 0 : smallFm.horizontalAdvance(number) + 2;
+        const qreal left = rect.center().x() + 0.5 - (arrow + numberWidth) / 2.0;
+        const qreal cx = left + arrow / 2.0;
+        const qreal cy = rect.top() + 2 + strip / 2.0;
         const qreal h = arrow * 0.55;
         QPainterPath triangle;
         if (mark->descending) {
@@ -144,14 +159,13 @@ void TSortHeader::paintSection(QPainter* painter, const QRect& rect, int logical
         if (!number.isEmpty()) {
             painter->setFont(small);
             painter->setPen(kNavy);
-            painter->drawText(QRect(markRect.left() + arrow + 2, rect.top(), numberWidth + 2, rect.height()),
+            painter->drawText(QRectF(left + arrow + 2, rect.top() + 2, numberWidth + 2, strip),
                               Qt::AlignLeft | Qt::AlignVCenter, number);
-            painter->setFont(bold);
         }
     }
-    opt.rect = label;
-    opt.text = fm.elidedText(model()->headerData(logicalIndex, orientation()).toString(), Qt::ElideRight,
-                             label.width());
+    painter->setFont(titleFont());
+    opt.rect = rect.adjusted(kTitleMargin, strip, -kTitleMargin, 0);
+    opt.text = titleShown(logicalIndex);
     style()->drawControl(QStyle::CE_HeaderLabel, &opt, painter, this);
     painter->restore();
 }
@@ -513,7 +527,7 @@ void TDovrel_Form::createGrid()
 
     DBGridEh1->setColumnHidden(ExamineeModel::IdColumn, true);
     DBGridEh1->setOwnWidth(ExamineeModel::FioColumn, 188);
-    DBGridEh1->setOwnWidth(ExamineeModel::AgeColumn, 88); // room for the title and its sort mark
+    DBGridEh1->setOwnWidth(ExamineeModel::AgeColumn, 88);
     DBGridEh1->setOwnWidth(ExamineeModel::SexColumn, 46);
     DBGridEh1->setOwnWidth(ExamineeModel::GroupColumn, 161);
 
@@ -765,12 +779,12 @@ void TDovrel_Form::BestFitExecute()
 
 void TDovrel_Form::HelpExecute()
 {
-    showHelp(QStringLiteral("Dovrel.html"), 1);
+    showHelp(this, QStringLiteral("Dovrel.html"), 1);
 }
 
 void TDovrel_Form::InternetHelpExecute()
 {
-    QDesktopServices::openUrl(QUrl::fromUserInput(dm_.WebSite));
+    Dialogs::openAddress(this, QUrl(dm_.WebSite));
 }
 
 void TDovrel_Form::AboutExecute()

@@ -22,6 +22,9 @@ public:
     explicit TSortHeader(QWidget* parent = nullptr);
     // The sort order the titles show ("FIO", "AGE DESC", ...).
     void setSortFields(const QStringList& fields);
+    // A column's title as it is drawn: whole unless the column is too narrow for the title itself (the sort mark
+    // has a strip of its own above it).
+    QString titleShown(int logicalIndex) const;
 
 signals:
     // A click on a title; `ctrl` when the Ctrl key was held.
@@ -33,6 +36,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QFont titleFont() const;
+    QFont markFont() const;
+    int markHeight() const;
+
     QStringList sortFields_;
     Qt::KeyboardModifiers pressModifiers_;
 };

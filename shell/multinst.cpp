@@ -1,6 +1,7 @@
 #include "multinst.h"
 
 #include "Dialogs.h"
+#include "UserRuntime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,43 +16,32 @@ namespace {
 
 constexpr int kLockWaitMs = 5000;    // a start that holds the lock longer than this has hung
 constexpr int kConnectWaitMs = 1000;
+constexpr int kAnswerWaitMs = 5000;  // the running copy answers as soon as its window is in front
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kActivated = QByteArrayLiteral("activated\n");
 
-QString userName()
-{
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
-    if (name.isEmpty())
-        name = QDir::home().dirName();
-    // Only characters that are safe in a socket and a file name.
-    QString safe;
-    for (const QChar c : name)
-        safe += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') || c == QLatin1Char('-')
-            ? QString(c)
-            : QStringLiteral("%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    return safe;
-}
+enum class Running { None, Answered, Silent };
 
-// Tells a running copy to come to the front; false when none answers.
-bool activateRunningCopy(const QString& serverName)
+// Asks a running copy to come to the front. A listener of another user is no copy of ours.
+Running activateRunningCopy(const QString& serverName)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(kConnectWaitMs))
-        return false;
+    if (!socket.waitForConnected(kConnectWaitMs) || !peerIsThisUser(socket.socketDescriptor()))
+        return Running::None;
     socket.write(kActivate);
     socket.waitForBytesWritten(kConnectWaitMs);
-    socket.disconnectFromServer();
-    return true;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerWaitMs))
+        answer += socket.readAll();
+    return answer == kActivated ? Running::Answered : Running::Silent;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& uniqueString, QObject* parent)
     : QObject(parent)
-    , serverName_(uniqueString + QLatin1Char('-') + userName())
+    , uniqueString_(uniqueString)
 {
 }
 
@@ -59,17 +49,27 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Outcome SingleInstance::check()
 {
+    const QString folder = privateRuntimeFolder();
+    if (folder.isEmpty())
+        return Outcome::NoPrivateFolder;
+    serverName_ = QDir(folder).filePath(uniqueString_);
+
     // The lock covers only "is there a copy? else become it", which is what two simultaneous starts race for.
     // A lock left by a crashed copy is stale (its process is gone) and is taken over.
-    QLockFile lock(QDir(QDir::tempPath()).filePath(serverName_ + QStringLiteral(".lock")));
+    QLockFile lock(serverName_ + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs))
         return Outcome::LockFailed;
 
-    if (activateRunningCopy(serverName_))
-        return Outcome::Another;
+    switch (activateRunningCopy(serverName_)) {
+    case Running::Answered: return Outcome::Another;
+    case Running::Silent: return Outcome::NoAnswer;
+    case Running::None: break;
+    }
 
+    // Nobody of ours answers at the name: what is left there is a crashed copy's socket file.
+    QLocalServer::removeServer(serverName_);
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(serverName_)) {
         delete server_;
         server_ = nullptr;
@@ -83,13 +83,22 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains(kActivate.trimmed()))
-                emit activationRequested();
-        });
-        // The message may have come with the connection.
-        if (socket->bytesAvailable() > 0 && socket->readAll().contains(kActivate.trimmed()))
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const auto read = [this, socket] {
+            if (!socket->readAll().contains(kActivate.trimmed()))
+                return;
             emit activationRequested();
+            socket->write(kActivated);
+            socket->flush();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, read);
+        // The message may have come with the connection.
+        if (socket->bytesAvailable() > 0)
+            read();
     }
 }
 
@@ -116,6 +125,15 @@ bool CheckSingleInstance(std::function<QWidget*()> mainWindow)
                          [mainWindow = std::move(mainWindow)] { bringToFront(mainWindow()); });
         return true;
     case SingleInstance::Outcome::Another:
+        break;
+    case SingleInstance::Outcome::NoAnswer:
+        Dialogs::error(nullptr, QStringLiteral("Программа уже запущена, но не отвечает.\nЗакройте её или дождитесь, "
+                                               "пока она освободится, и запустите программу снова."));
+        break;
+    case SingleInstance::Outcome::NoPrivateFolder:
+        Dialogs::error(nullptr, QStringLiteral("Не удалось найти или создать личную папку пользователя для служебных "
+                                               "файлов программы ($XDG_RUNTIME_DIR или ~/.cache/Dovrel с доступом "
+                                               "только для владельца).\nПрограмма не может быть запущена."));
         break;
     case SingleInstance::Outcome::LockFailed:
         Dialogs::error(nullptr, QStringLiteral("Ошибка создания Mutex."));

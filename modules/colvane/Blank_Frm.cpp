@@ -227,8 +227,9 @@ void TBlank_Form::FormCreate()
             Blank_MemoryData->setItem(r, c, cell);
         }
     }
-    // A damaged stored row is reported and the grid starts empty, so that the rows can be typed in again.
-    guarded(this, [this] {
+    // A damaged stored row is reported once the window is on screen (FormShow), and the grid starts empty, so that
+    // the rows can be typed in again.
+    try {
         const auto stored = data_.findRows(data_.ExamineeId);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
             return;
@@ -236,6 +237,16 @@ void TBlank_Form::FormCreate()
         for (int r = 0; r < 2; ++r)
             for (int c = 1; c <= 8; ++c)
                 Blank_MemoryData->item(r, c)->setData(rows[r][c - 1], Qt::EditRole);
+    } catch (...) {
+        loadError_ = std::current_exception();
+    }
+}
+
+void TBlank_Form::FormShow()
+{
+    guarded(this, [this] {
+        if (const std::exception_ptr error = std::exchange(loadError_, nullptr))
+            std::rethrow_exception(error);
     });
 }
 

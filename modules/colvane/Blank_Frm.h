@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <exception>
+
 class QPushButton;
 class QStandardItemModel;
 
@@ -20,6 +22,9 @@ public:
     explicit TBlank_Form(TColvane_Data& data);
     ~TBlank_Form() override;
 
+    // Once the window is on screen: reports over it a stored row that could not be shown.
+    void FormShow();
+
     // The row of the grid as it stands (0 or 1).
     EnteredRow enteredRow(int row) const;
 
@@ -31,6 +36,7 @@ private:
     void Ok_ButClick();
 
     TColvane_Data& data_;
+    std::exception_ptr loadError_;
     QStandardItemModel* Blank_MemoryData;
     ColorGridView* DBGridEh1;
     QPushButton* Ok_But;

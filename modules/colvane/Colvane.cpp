@@ -25,7 +25,7 @@ std::unique_ptr<TColvane_Data> openData()
     try {
         return std::make_unique<TColvane_Data>();
     } catch (const FolderMissing& e) {
-        Dialogs::error(nullptr, e.message(), ru("Ошибка"));
+        Dialogs::error(callerWindow(), e.message(), ru("Ошибка"));
         return nullptr;
     }
 }
@@ -46,7 +46,7 @@ uint8_t showWind(const ManParams& params)
     if (!data)
         return 0;
     data->setExaminee(params);
-    guarded(nullptr, [&] {
+    guarded(callerWindow(), [&] {
         TMainColvane_Form main(*data);
         main.runModal();
     });
@@ -62,11 +62,12 @@ uint8_t exportToExcel(int32_t idDb, const char* dbName)
     try {
         examinees = data->testedExaminees(idDb);
     } catch (const FolderMissing& e) {
-        Dialogs::error(nullptr, e.message(), ru("Ошибка"));
+        Dialogs::error(callerWindow(), e.message(), ru("Ошибка"));
         return 1;
     }
     // A large database takes a moment: the dialog shows itself once the work lasts longer than half a second.
-    QProgressDialog progress(ru("Подготовка таблицы результатов..."), QString(), 0, int(examinees.size()));
+    QProgressDialog progress(ru("Подготовка таблицы результатов..."), QString(), 0, int(examinees.size()),
+                             callerWindow());
     progress.setWindowTitle(ru("Тест М.Люшера"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setAttribute(Qt::WA_QuitOnClose, false);
@@ -84,14 +85,14 @@ extern "C" {
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 {
     uint8_t result = 0;
-    guarded(nullptr, [&] { result = showWind(params); });
+    guarded(callerWindow(), [&] { result = showWind(params); });
     return result;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
     uint8_t result = 1;
-    guarded(nullptr, [&] { result = exportToExcel(IdDb, DbName); });
+    guarded(callerWindow(), [&] { result = exportToExcel(IdDb, DbName); });
     return result;
 }
 

@@ -123,6 +123,7 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     connect(Result_But, &QPushButton::clicked, this, [this] { Result_ButClick(); });
     connect(Exit_Button, &QPushButton::clicked, this, &QWidget::close);
     connect(Help_But, &QToolButton::clicked, this, [this] { Help_ButClick(); });
+    pressOnF1(Help_But);
 
     auto* right = new QVBoxLayout;
     right->addWidget(title);
@@ -189,9 +190,11 @@ void TMainColvane_Form::RefreshData()
 template <class F>
 void TMainColvane_Form::whileHidden(F&& command)
 {
-    hide();
-    const auto showAgain = qScopeGuard([this] { show(); });
-    guarded(this, command);
+    // An error is reported once this window is back on screen, over it.
+    guarded(this, [&] {
+        const HiddenWhile hidden(this);
+        command();
+    });
 }
 
 void TMainColvane_Form::InputBlank_ButClick()
@@ -199,7 +202,7 @@ void TMainColvane_Form::InputBlank_ButClick()
     whileHidden([this] {
         {
             TBlank_Form blank(data_);
-            if (blank.exec() == QDialog::Accepted)
+            if (execShown(blank, [&] { blank.FormShow(); }) == QDialog::Accepted)
                 data_.markStored();
         }
         RefreshData();
@@ -210,13 +213,13 @@ void TMainColvane_Form::Result_ButClick()
 {
     whileHidden([this] {
         TResult_Form result(data_);
-        result.exec();
+        execShown(result, [&] { result.FormShow(); });
     });
 }
 
 void TMainColvane_Form::Help_ButClick()
 {
-    showHelp(QStringLiteral("Colvane.html"), 1);
+    showHelp(this, QStringLiteral("Colvane.html"), 1);
 }
 
 } // namespace dovrel::colvane

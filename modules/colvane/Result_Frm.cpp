@@ -160,8 +160,13 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     layout->addLayout(buttons);
     setUpModuleWindow(*this, QStringLiteral("Результаты тестирования"));
 
-    // A damaged stored row or a failing database is reported; the window opens with what was filled.
-    guarded(this, [this] { FormCreate(); });
+    // A damaged stored row or a failing database is reported once the window is on screen (FormShow); the window
+    // opens with what was filled.
+    try {
+        FormCreate();
+    } catch (...) {
+        fillError_ = std::current_exception();
+    }
     fitRows(Result_DBGrid, InputData_MemoryData->rowCount());
     fitRows(Zakl_DBGrid, Result_MemoryData->rowCount());
     Zakl_RichEdit->setMinimumHeight(Result_DBGrid->height() + Zakl_DBGrid->height() + 160);
@@ -169,6 +174,14 @@ TResult_Form::TResult_Form(TColvane_Data& data)
 }
 
 TResult_Form::~TResult_Form() = default;
+
+void TResult_Form::FormShow()
+{
+    guarded(this, [this] {
+        if (const std::exception_ptr error = std::exchange(fillError_, nullptr))
+            std::rethrow_exception(error);
+    });
+}
 
 void TResult_Form::FormCreate()
 {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <exception>
+
 class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
@@ -20,11 +22,15 @@ public:
     explicit TResult_Form(TColvane_Data& data);
     ~TResult_Form() override;
 
+    // Once the window is on screen: reports over it what failed while it was filled.
+    void FormShow();
+
 private:
     void FormCreate();
     void Excel_ButClick();
 
     TColvane_Data& data_;
+    std::exception_ptr fillError_;
     QTabWidget* Res_PageControl;
     QStandardItemModel* InputData_MemoryData;
     QStandardItemModel* Result_MemoryData;

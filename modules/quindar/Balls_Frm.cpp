@@ -201,8 +201,7 @@ void TBalls_Form::Ok_ButClick()
 void RunRawScoreEntry(TQuindar_Data& data)
 {
     TBalls_Form window(data);
-    window.loadRawScores();
-    window.exec();
+    dovrel::execShown(window, [&] { window.loadRawScores(); });
 }
 
 } // namespace quindar

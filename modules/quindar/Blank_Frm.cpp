@@ -211,8 +211,7 @@ void TBlank_Form::Ok_ButClick()
 void RunSheetEntry(TQuindar_Data& data)
 {
     TBlank_Form window(data);
-    window.loadAnswers();
-    window.exec();
+    dovrel::execShown(window, [&] { window.loadAnswers(); });
 }
 
 } // namespace quindar

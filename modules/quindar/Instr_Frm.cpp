@@ -48,8 +48,7 @@ void TInstr_Form::loadInstruction()
 void RunInstruction()
 {
     TInstr_Form form;
-    dovrel::guarded(&form, [&] { form.loadInstruction(); });
-    form.exec();
+    dovrel::execShown(form, [&] { form.loadInstruction(); });
 }
 
 } // namespace quindar

@@ -100,6 +100,7 @@ TMainQuindar_Form::TMainQuindar_Form(TQuindar_Data& data)
     connect(Balls_But, &QPushButton::clicked, this, &TMainQuindar_Form::Balls_ButClick);
     connect(Result_But, &QPushButton::clicked, this, &TMainQuindar_Form::Result_ButClick);
     connect(Help_But, &QPushButton::clicked, this, &TMainQuindar_Form::Help_ButClick);
+    dovrel::pressOnF1(Help_But);
     connect(Exit_Button, &QPushButton::clicked, this, &QWidget::close);
 
     RefreshData();
@@ -142,8 +143,11 @@ void TMainQuindar_Form::RefreshData()
 
 void TMainQuindar_Form::runHidden(const std::function<void()>& command, bool refresh)
 {
-    HiddenWhile hidden(this);
-    dovrel::guarded(this, command);
+    // An error is reported once this window is back on screen, over it.
+    dovrel::guarded(this, [&] {
+        const dovrel::HiddenWhile hidden(this);
+        command();
+    });
     if (refresh)
         dovrel::guarded(this, [this] { RefreshData(); });
 }
@@ -158,7 +162,7 @@ void TMainQuindar_Form::Test_ButClick()
             go = dovrel::Dialogs::ask(this,
                                       QStringLiteral("Данные тестирования уже получены. Повторное тестирование "
                                                      "приведет к потере уже имеющихся данных. Продолжать?"),
-                                      QStringLiteral("Подтверждение тестирования"));
+                                      QStringLiteral("Подтверждение тестирования"), true);
     });
     if (!asked || !go)
         return;
@@ -167,7 +171,7 @@ void TMainQuindar_Form::Test_ButClick()
             RunInstruction();
             const int form = SelectTestForm(0);
             if (form >= 0)
-                RunTest(data_, form);
+                RunTest(data_, form, this);
         },
         true);
 }
@@ -184,12 +188,12 @@ void TMainQuindar_Form::Balls_ButClick()
 
 void TMainQuindar_Form::Result_ButClick()
 {
-    runHidden([this] { RunResults(data_); }, false);
+    runHidden([this] { RunResults(data_, this); }, false);
 }
 
 void TMainQuindar_Form::Help_ButClick()
 {
-    dovrel::showHelp(QStringLiteral("Quindar.html"), 1);
+    dovrel::showHelp(this, QStringLiteral("Quindar.html"), 1);
 }
 
 } // namespace quindar

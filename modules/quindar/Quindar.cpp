@@ -43,14 +43,15 @@ bool moduleFolderExists()
 {
     if (QDir(TQuindar_Data::ModuleFolder()).exists())
         return true;
-    dovrel::Dialogs::error(nullptr, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
+    dovrel::Dialogs::error(dovrel::callerWindow(),
+                           QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
     return false;
 }
 
 bool showWindow(const ManParams& params)
 {
     if (params.Sex == nullptr || params.Age < 16) {
-        dovrel::Dialogs::error(nullptr, QStringLiteral("Не определен пол или не верный возраст!"));
+        dovrel::Dialogs::error(dovrel::callerWindow(), QStringLiteral("Не определен пол или не верный возраст!"));
         return false;
     }
     if (running)
@@ -71,7 +72,7 @@ bool showWindow(const ManParams& params)
 // shows their primary stens in a workbook; a scoring failure or a cancel leaves no workbook.
 void ExportAllExaminees(TQuindar_Data& data, int idDb, const QString& dbName)
 {
-    QProgressDialog progress;
+    QProgressDialog progress(dovrel::callerWindow());
     progress.setObjectName(QStringLiteral("Export_Progress"));
     progress.setWindowTitle(QStringLiteral("Экспорт в Excel"));
     progress.setLabelText(QStringLiteral("Расчет результатов тестируемых..."));
@@ -89,7 +90,7 @@ void ExportAllExaminees(TQuindar_Data& data, int idDb, const QString& dbName)
     progress.reset();
     if (!scored) {
         if (!message.isEmpty())
-            quindar::showScoringFailure(nullptr, message);
+            quindar::showScoringFailure(dovrel::callerWindow(), message);
         return;
     }
     quindar::ShowWorkbook(QStringLiteral("Quindar_DB.json"), QStringLiteral("Опросник Кеттелла - ") + dbName,
@@ -107,7 +108,8 @@ void exportAll(int idDb, const QString& dbName)
         return;
     TQuindar_Data data;
     if (!QDir(dovrel::dbFolder()).exists()) {
-        dovrel::Dialogs::error(nullptr, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
+        dovrel::Dialogs::error(dovrel::callerWindow(),
+                               QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
         return;
     }
     ExportAllExaminees(data, idDb, dbName);
@@ -120,13 +122,13 @@ extern "C" {
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 {
     bool stored = false;
-    dovrel::guarded(nullptr, [&] { stored = showWindow(params); });
+    dovrel::guarded(dovrel::callerWindow(), [&] { stored = showWindow(params); });
     return stored ? 1 : 0;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
-    dovrel::guarded(nullptr, [&] { exportAll(IdDb, text(DbName)); });
+    dovrel::guarded(dovrel::callerWindow(), [&] { exportAll(IdDb, text(DbName)); });
     return 1;
 }
 

@@ -207,7 +207,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     connect(Excel_But, &QPushButton::clicked, this, &TResult_Form::Excel_ButClick);
 }
 
-bool TResult_Form::fillResults()
+bool TResult_Form::fillResults(QWidget* owner)
 {
     FIO_Label->setText(data_.ExamineeFio);
     Group_Label->setText(data_.ExamineeGroup);
@@ -221,7 +221,7 @@ bool TResult_Form::fillResults()
         return true;
     QString message;
     if (!ScoreExaminee(data_, *row, data_.ExamineeSex, data_.ExamineeAge, true, scores_, message)) {
-        showScoringFailure(nullptr, message);
+        showScoringFailure(owner, message);
         return false;
     }
     hasScores_ = true;
@@ -288,10 +288,10 @@ void TResult_Form::Excel_ButClick()
     });
 }
 
-void RunResults(TQuindar_Data& data)
+void RunResults(TQuindar_Data& data, QWidget* owner)
 {
     TResult_Form window(data);
-    if (window.fillResults())
+    if (window.fillResults(owner))
         window.exec();
 }
 

@@ -23,8 +23,9 @@ class TResult_Form : public QDialog {
 public:
     explicit TResult_Form(TQuindar_Data& data);
 
-    // Fills the window; false (after the failure messages) when the norms cannot score the examinee.
-    bool fillResults();
+    // Fills the window; false when the norms cannot score the examinee, after the failure messages over `owner`
+    // (the window the results were asked for from, since this one will not open).
+    bool fillResults(QWidget* owner);
 
     // The profile as the export shows it: the chart at its size on the tab, on white.
     QPixmap chartPicture();
@@ -60,7 +61,7 @@ private:
     bool hasScores_ = false;
 };
 
-// Opens the results window, unless the norms cannot score the examinee.
-void RunResults(TQuindar_Data& data);
+// Opens the results window, unless the norms cannot score the examinee: then the messages go over `owner`.
+void RunResults(TQuindar_Data& data, QWidget* owner);
 
 } // namespace quindar

@@ -166,17 +166,17 @@ void TTest_Form::reject()
 {
     if (!Finished &&
         !dovrel::Dialogs::ask(this, QStringLiteral("Тестирование еще не завершено. Прервать тестирование?"),
-                              QStringLiteral("Подтверждение окончания тестирования")))
+                              QStringLiteral("Подтверждение окончания тестирования"), true))
         return;
     QDialog::reject();
 }
 
-void RunTest(TQuindar_Data& data, int form)
+void RunTest(TQuindar_Data& data, int form, QWidget* owner)
 {
     std::vector<Question> questions = data.questions(form);
     if (questions.empty()) {
-        dovrel::Dialogs::error(nullptr, QStringLiteral("В базе данных теста нет ни одного утверждения. "
-                                                       "Тестирование невозможно."));
+        dovrel::Dialogs::error(owner, QStringLiteral("В базе данных теста нет ни одного утверждения. "
+                                                     "Тестирование невозможно."));
         return;
     }
     TTest_Form window(data, form, std::move(questions));

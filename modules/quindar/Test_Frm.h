@@ -52,7 +52,8 @@ private:
     std::vector<Question> questions_;
 };
 
-// Runs the questionnaire in form 0 (A) or 1 (B); a completed test is stored and marked in the data module.
-void RunTest(TQuindar_Data& data, int form);
+// Runs the questionnaire in form 0 (A) or 1 (B); a completed test is stored and marked in the data module. A
+// questionnaire without statements is reported over `owner` (the window the test was started from).
+void RunTest(TQuindar_Data& data, int form, QWidget* owner);
 
 } // namespace quindar

@@ -21,17 +21,6 @@ void setUpModuleWindow(QDialog* window, const QString& caption)
     window->setWindowModality(Qt::ApplicationModal);
 }
 
-HiddenWhile::HiddenWhile(QWidget* window)
-    : window_(window)
-{
-    window_->hide();
-}
-
-HiddenWhile::~HiddenWhile()
-{
-    window_->show();
-}
-
 void setHint(QWidget* widget, const char* utf8)
 {
     widget->setToolTip(QString::fromUtf8(utf8));

@@ -2,8 +2,8 @@
 
 class QDialog;
 class QHBoxLayout;
-// What the module's windows share: the window frame every module window gets, hiding the main window while a
-// sub-window runs, the grids of the result and entry windows, the scoring-failure messages and the pictures.
+// What the module's windows share: the window frame every module window gets, the grids of the result and entry
+// windows, the scoring-failure messages and the pictures.
 
 #include <QFont>
 #include <QPixmap>
@@ -18,18 +18,6 @@ namespace quindar {
 
 // A module window: top level (its own taskbar button), modal, fixed size, with a title and a close box.
 void setUpModuleWindow(QDialog* window, const QString& caption);
-
-// Hides a window while it lives and shows it again on every path.
-class HiddenWhile {
-public:
-    explicit HiddenWhile(QWidget* window);
-    ~HiddenWhile();
-    HiddenWhile(const HiddenWhile&) = delete;
-    HiddenWhile& operator=(const HiddenWhile&) = delete;
-
-private:
-    QWidget* window_;
-};
 
 // A hint (tool tip). Qt's tool tip label outlives the window for a moment, so it gets a heap copy of the text, not
 // one that points into the library, which the shell unloads after the call.

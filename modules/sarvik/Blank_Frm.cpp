@@ -35,8 +35,12 @@ TBlank_Form::TBlank_Form(TSarvik_Data& data)
     Data_Grid->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = 1; c <= AnswerSheet::Columns; ++c)
         Data_Grid->item(0, c)->setText(QString::number(c % 10));
-    for (int r = 1; r <= AnswerSheet::Rows; ++r)
+    for (int r = 1; r <= AnswerSheet::Rows; ++r) {
         Data_Grid->item(r, 0)->setText(QString::number(AnswerSheet::Columns * (r - 1)));
+        for (int c = 1; c <= AnswerSheet::Columns; ++c)
+            if (!AnswerSheet::acceptsInput(r, c))
+                Data_Grid->item(r, c)->setBackground(deadCellColor());
+    }
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(Data_Grid);
 
@@ -116,13 +120,13 @@ void TBlank_Form::OK_ButClick()
 {
     const std::optional<QString> answers = sheet_.answers(data_.ItemCount());
     if (!answers) {
-        dovrel::Dialogs::refusal(nullptr,
+        dovrel::Dialogs::refusal(this,
                                  QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
         return;
     }
     const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, *answers);
     if (result != ScoreResult::Counted) {
-        dovrel::Dialogs::box(nullptr, ScoreMessage(result));
+        dovrel::Dialogs::box(this, ScoreMessage(result));
         return;
     }
     data_.MarkResultStored();

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "SheetModel.h"
 #include "StoredValue.h"
 
 using namespace dovrel;
@@ -107,6 +108,11 @@ void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QStri
 
     excel.addBlankWorkbook();
     Worksheet& sheet = excel.worksheet();
+    // Printed as the other lists are: landscape, one page wide, the titles on every page.
+    PageSetup& page = sheet.model().page;
+    page.landscape = true;
+    page.fitToWidth = true;
+    page.repeatRows = std::pair{6, 7};
     const auto at = [&](const QString& from, const QString& to) { return sheet.range(from, to); };
     const auto one = [&](const QString& cell) { return sheet.range(cell, cell); };
     // The last column: the letter A + 18 (column S), the last data row: M + 7.

@@ -23,6 +23,11 @@ QColor navyColor()
     return QColor(0, 0, 128);
 }
 
+QColor deadCellColor()
+{
+    return QColor(192, 192, 192);
+}
+
 GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, bool framesCurrent, QObject* parent)
     : QStyledItemDelegate(parent)
     , valuePointSize_(valuePointSize)
@@ -36,7 +41,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const bool fixed = index.row() == 0 || (fixedColumn_ && index.column() == 0);
     const QRect cell = option.rect;
     painter->save();
-    painter->fillRect(cell, gridColor());
+    const QVariant background = index.data(Qt::BackgroundRole);
+    painter->fillRect(cell, background.isValid() ? background.value<QBrush>() : QBrush(gridColor()));
     QFont font = option.font;
     font.setBold(true);
     if (!fixed)

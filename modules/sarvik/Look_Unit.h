@@ -22,8 +22,10 @@ enum class ScoreResult;
 
 QColor gridColor();  // RGB (233, 251, 254), the background of every grid
 QColor navyColor();  // RGB (0, 0, 128)
+QColor deadCellColor(); // RGB (192, 192, 192), a cell of a sheet that takes no input
 
-// Paints a grid as the paper sheets look: every cell filled with the grid colour, also when selected; the fixed
+// Paints a grid as the paper sheets look: every cell filled with the grid colour (or its own background, as the
+// grey of a cell that takes no input), also when selected; the fixed
 // cells (row 0, and column 0 when the grid has a fixed column) bold navy, centred 2 pixels below the top; the value
 // cells bold black in the given size, centred at the top. A grid typed into without an editor (framesCurrent) frames
 // its current cell as an open editor would.

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,7 +99,9 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
             [this] { dovrel::guarded(this, [&] { InputScale_ButClick(); }); });
     connect(Result_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Result_ButClick(); }); });
     connect(Exit_Button, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Help_But, &QToolButton::clicked, this, [] { dovrel::showHelp(QStringLiteral("Sarvik.html"), 1); });
+    connect(Help_But, &QToolButton::clicked, this,
+            [this] { dovrel::showHelp(this, QStringLiteral("Sarvik.html"), 1); });
+    dovrel::pressOnF1(Help_But);
 
     RefreshData();
 }
@@ -122,15 +125,8 @@ void TMainSarvik_Form::RefreshData()
 template <class F>
 void TMainSarvik_Form::runHidden(F&& subWindow)
 {
-    struct ShownAgain {
-        TMainSarvik_Form* form;
-        ~ShownAgain()
-        {
-            form->show();
-            dovrel::guarded(form, [this] { form->RefreshData(); });
-        }
-    } shownAgain{this};
-    hide();
+    const auto refresh = qScopeGuard([this] { dovrel::guarded(this, [this] { RefreshData(); }); });
+    const dovrel::HiddenWhile hidden(this);
     subWindow();
 }
 
@@ -148,7 +144,7 @@ void TMainSarvik_Form::Testing_ButClick()
             instruction.exec();
         }
         TTesting_Form testing(data_);
-        testing.exec();
+        dovrel::execShown(testing, [&] { testing.FormShow(); });
     });
 }
 
@@ -172,7 +168,7 @@ void TMainSarvik_Form::Result_ButClick()
 {
     runHidden([this] {
         TResult_Form results(data_);
-        results.exec();
+        dovrel::execShown(results, [&] { results.FormShow(); });
     });
 }
 

@@ -115,15 +115,19 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
         for (int j = 0; j < ScaleCount; ++j)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
     const std::optional<Scores> t = ConvertToTScores(data_, data_.ExamineeId, data_.ExamineeSex);
-    if (t) {
+    scored_ = t.has_value();
+    if (t)
         for (int j = 0; j < ScaleCount; ++j)
             TBall_Grid->item(1, j)->setText(QString::number((*t)[j]));
-    } else {
-        dovrel::Dialogs::box(nullptr, ScoreMessage(ScoreResult::NoAnswers));
-    }
     buildChart(t.value_or(Scores{}));
     Pages_PageControl->setCurrentIndex(0);
     resize(700, 500); // wide enough for every scale label under the profile
+}
+
+void TResult_Form::FormShow()
+{
+    if (!scored_)
+        dovrel::Dialogs::box(this, ScoreMessage(ScoreResult::NoAnswers));
 }
 
 void TResult_Form::buildChart(const Scores& t)

@@ -17,12 +17,16 @@ class TResult_Form : public QDialog {
 public:
     explicit TResult_Form(TSarvik_Data& data);
 
+    // Once the window is on screen: says over it when there are no scores to show.
+    void FormShow();
+
 private:
     void buildChart(const Scores& t);
     QPixmap profilePicture();
     void Excel_ButClick();
 
     TSarvik_Data& data_;
+    bool scored_ = false;
     QTabWidget* Pages_PageControl;
     QTableWidget* Scale_Grid;
     QTableWidget* TBall_Grid;

@@ -29,11 +29,11 @@ void boundary(F&& call)
     try {
         call();
     } catch (const FolderMissing& e) {
-        dovrel::Dialogs::error(nullptr, e.message());
+        dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
     } catch (const std::exception& e) {
-        dovrel::reportUnforeseen(nullptr, &e);
+        dovrel::reportUnforeseen(dovrel::callerWindow(), &e);
     } catch (...) {
-        dovrel::reportUnforeseen(nullptr, nullptr);
+        dovrel::reportUnforeseen(dovrel::callerWindow(), nullptr);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -73,7 +73,8 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const c
         TSarvik_Data data;
         data.OpenShellDatabase();
         // A large database takes seconds: the progress shows from half a second on.
-        QProgressDialog progress(QStringLiteral("Подготовка списка тестируемых..."), QString(), 0, 1);
+        QProgressDialog progress(QStringLiteral("Подготовка списка тестируемых..."), QString(), 0, 1,
+                                 dovrel::callerWindow());
         progress.setWindowTitle(QStringLiteral("Экспорт в Excel"));
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(500);

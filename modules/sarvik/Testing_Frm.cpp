@@ -72,11 +72,16 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
     n_ = data_.ItemCount();
     buffer_.assign(n_ + 1, QChar());
     feminine_ = data_.ExamineeSex == QStringLiteral("Ж");
+    showCurrent();
+}
+
+void TTesting_Form::FormShow()
+{
     const auto row = data_.FindUser(data_.ExamineeId);
     // An interrupted administration can go on after its last answer; a stored string as long as the inventory
     // (the items changed since) or damaged answers have nothing to go on with, and the administration starts afresh.
     if (row && !row->notEnd && row->answerDamage.isEmpty() && row->answer.size() < n_ &&
-        dovrel::Dialogs::ask(nullptr,
+        dovrel::Dialogs::ask(this,
                              QStringLiteral("В прошлый раз Вы прервали тестирование.\nВы можете продолжить "
                                             "тестирование или начать все с начала. \nПродолжить тестирование?"),
                              QStringLiteral("Подверждение"))) {
@@ -164,7 +169,7 @@ bool TTesting_Form::closeRequested()
         if (result == ScoreResult::Counted)
             data_.MarkResultStored();
         else
-            dovrel::Dialogs::box(nullptr, ScoreMessage(result));
+            dovrel::Dialogs::box(this, ScoreMessage(result));
     } else {
         data_.SaveAnswers(data_.ExamineeId, answers, false);
         data_.MarkInterrupted();

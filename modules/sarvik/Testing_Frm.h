@@ -17,6 +17,9 @@ class TTesting_Form : public QDialog {
 public:
     explicit TTesting_Form(TSarvik_Data& data);
 
+    // Once the window is on screen: an interrupted administration is offered to go on where it stopped.
+    void FormShow();
+
     int current() const { return k_; }
 
 protected:

@@ -178,6 +178,32 @@ TEST(ColvaneShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
     EXPECT_EQ(dates, (QStringList{QString(), QStringLiteral("5 марта 2003")}));
 }
 
+// After a sub-window closes, the main window is active again with the keyboard focus inside, so Esc closes it
+// without a click.
+TEST(ColvaneShowWind, TheMainWindowTakesTheKeysAgainWhenASubWindowCloses)
+{
+    LibraryFolder folder;
+    folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    QObject context;
+    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        const std::pair<const char*, const char*> subWindows[] = {{"Result_But", "Result_Form"},
+                                                                  {"InputBlank_But", "Blank_Form"}};
+        for (const auto& [button, window] : subWindows) {
+            onModal(&context, QLatin1String(window), [](QWidget* sub) { sub->close(); });
+            child<QPushButton>(main, button)->click();
+            EXPECT_TRUE(QTest::qWaitFor([main] { return dovrel::test::hasKeyboard(main); })) << button;
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && focus->window() == main) << button;
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main, Qt::Key_Escape);
+        if (main->isVisible()) {
+            ADD_FAILURE() << "Esc did not reach the main window";
+            main->close();
+        }
+    });
+    EXPECT_EQ(showWind(folder, Examinee(7)), 0);
+}
+
 TEST(ColvaneShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
 {
     TempProgramFolder folder;

@@ -5,11 +5,12 @@
 #include "ColvaneFixture.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Help_Frm.h"
 #include "Main_Frm.h"
 #include "Result_Frm.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -249,9 +250,14 @@ TEST(ColvaneBlankForm, ADamagedStoredRowIsReportedAndTheGridStartsEmpty)
     s.folder.storeRaw(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("2/4/3/1/5/6/9/7"));
     ScriptedDialogs dialogs;
     TBlank_Form form(*s.data);
+    EXPECT_TRUE(dialogs.shown.empty()) << "told once the window is on screen";
+    form.show();
+    form.FormShow();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("2/4/3/1/5/6/9/7")));
     EXPECT_TRUE(dialogs.last().unforeseen);
+    EXPECT_EQ(dialogs.owners.back().window, &form);
+    EXPECT_TRUE(dialogs.owners.back().visible);
     EXPECT_EQ(rowTexts(child<QTableView>(form, "DBGridEh1"), 0).join(QString()), QString());
 }
 
@@ -301,25 +307,27 @@ TEST(ColvaneMainForm, ResultsButtonFollowsTheStoredRowButKeepsItsStateWithoutOne
     EXPECT_TRUE(results->isEnabled());
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
-TEST(ColvaneMainForm, HelpOpensTheModulesHelpAtContextOne)
+TEST(ColvaneMainForm, F1OpensTheModulesHelpWindowAtContextOneWhichEndsWithTheWindow)
 {
     Session s(ModuleFolder::NoContent);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    TMainColvane_Form main(*s.data);
-    child<QToolButton>(main, "Help_But")->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0].toLocalFile(), s.folder.file(QStringLiteral("Colvane.html")));
-    EXPECT_EQ(catcher.opened[0].fragment(), QStringLiteral("1"));
+    s.folder.copyFromDist(QStringLiteral("Colvane.html"));
+    dovrel::test::DesktopUrls desktop;
+    QPointer<THelp_Form> help;
+    {
+        TMainColvane_Form main(*s.data);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QTest::keyClick(&main, Qt::Key_F1);
+        help = main.findChild<THelp_Form*>(QStringLiteral("Help_Form"));
+        ASSERT_TRUE(help);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->source().toLocalFile(), s.folder.file(QStringLiteral("Colvane.html")));
+        EXPECT_EQ(help->source().fragment(), QStringLiteral("1"));
+        child<QToolButton>(main, "Help_But")->click();
+        EXPECT_EQ(main.findChildren<THelp_Form*>().size(), 1);
+    }
+    EXPECT_TRUE(help.isNull());
+    EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
 TEST(ColvaneResultForm, NormOrderShownInTablesAndInterpretation)
@@ -423,9 +431,13 @@ TEST(ColvaneResultForm, WithoutTheContentDatabaseTheTablesStillStand)
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     ScriptedDialogs dialogs;
     TResult_Form form(*s.data);
+    form.show();
+    form.FormShow();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("content.db"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.owners.back().window, &form);
+    EXPECT_TRUE(dialogs.owners.back().visible);
     EXPECT_EQ(child<QTableView>(form, "Result_DBGrid")->model()->rowCount(), 4);
     EXPECT_EQ(cellText(child<QTableView>(form, "Zakl_DBGrid"), 1, 2), QStringLiteral("5"));
 }
@@ -436,10 +448,11 @@ TEST(ColvaneResultForm, ADamagedStoredRowIsReportedAndTheWindowStillOpens)
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0"));
     ScriptedDialogs dialogs;
     TResult_Form form(*s.data);
+    form.show();
+    form.FormShow();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("повреждён")));
     EXPECT_EQ(child<QTableView>(form, "Result_DBGrid")->model()->rowCount(), 0);
     EXPECT_EQ(child<QTableView>(form, "Zakl_DBGrid")->model()->rowCount(), 2);
 }
 
-#include "window_test.moc"

@@ -10,7 +10,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
-#include <QDesktopServices>
+#include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +232,12 @@ TEST_F(QuindarModule, ClosingBeforeTheEndAsksAndYesStoresNothing)
     EXPECT_EQ(dialogs.texts(), (QStringList{kOverwrite, kAbandon, kAbandon}));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Подтверждение тестирования"));
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Подтверждение окончания тестирования"));
+    // Enter must not destroy answers: "Нет" is the default of both, and each box stands over its window.
+    EXPECT_EQ(dialogs.shown[0].defaultAnswer, BoxAnswer::No);
+    EXPECT_EQ(dialogs.shown[1].defaultAnswer, BoxAnswer::No);
+    EXPECT_EQ(dialogs.owners[0].name, QStringLiteral("MainQuindar_Form"));
+    EXPECT_EQ(dialogs.owners[1].name, QStringLiteral("Test_Form"));
+    EXPECT_TRUE(dialogs.owners[0].visible && dialogs.owners[1].visible);
     EXPECT_EQ(storedRow(1)->blankData, earlier);
 }
 
@@ -461,29 +468,62 @@ TEST_F(QuindarModule, ANestedCallIsRefused)
     EXPECT_EQ(nested, 0);
 }
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-} // namespace
-
-TEST_F(QuindarModule, HelpOpensTheModulesHelpAtContextOne)
+// An examinee with raw scores only has no answer string: the sheet says so over itself, once it is on screen.
+TEST_F(QuindarModule, ASheetWithoutStoredAnswersSaysSoOverTheSheet)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    script.on("MainQuindar_Form", [](QWidget* w) {
+    storeUserRow({1, QString(), QStringList(18, QStringLiteral("5")).join('-'), 0});
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Blank_But"); })
+        .on("Blank_Form", [](QWidget* w) { click(w, "Cancel_But"); });
+    closeMain();
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Неверное количество ответов!")});
+    EXPECT_EQ(dialogs.owners[0].name, QStringLiteral("Blank_Form"));
+    EXPECT_TRUE(dialogs.owners[0].visible);
+}
+
+// F1 (the help button's key) opens the module's help in a window of its own beside the module's window, at
+// context 1, with no browser; the window goes with the call.
+TEST_F(QuindarModule, F1OpensTheHelpWindowAtContextOneAndItEndsWithTheCall)
+{
+    dovrel::test::DesktopUrls desktop;
+    QPointer<QWidget> help;
+    QString source;
+    script.on("MainQuindar_Form", [&](QWidget* w) {
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_F1);
+        help = w->findChild<QWidget*>(QStringLiteral("Help_Form"));
+        ASSERT_TRUE(help);
+        EXPECT_TRUE(help->isVisible());
+        source = child<QTextBrowser>(help, "Help_Browser")->source().toString();
         click(w, "Help_But");
+        EXPECT_EQ(w->findChildren<QWidget*>(QStringLiteral("Help_Form")).size(), 1);
         click(w, "Exit_Button");
     });
     run();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0].toLocalFile(), folder.file("Quindar.html"));
-    EXPECT_EQ(catcher.opened[0].fragment(), QStringLiteral("1"));
+    QUrl topic = QUrl::fromLocalFile(folder.file("Quindar.html"));
+    topic.setFragment(QStringLiteral("1"));
+    EXPECT_EQ(source, topic.toString());
+    EXPECT_TRUE(help.isNull()) << "the help window outlived the module's call";
+    EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
-#include "module_test.moc"
+// After a sub-window closes, the main window is active again with the keyboard focus inside, so Esc closes it
+// without a click.
+TEST_F(QuindarModule, TheMainWindowTakesTheKeysAgainWhenAResultsWindowCloses)
+{
+    storeUserRow({1, QString(187, QLatin1Char('1')), QString(), 0});
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
+        .on("Result_Form", [](QWidget* w) { w->close(); })
+        .on("MainQuindar_Form", [](QWidget* w) {
+            EXPECT_TRUE(QTest::qWaitFor([w] { return dovrel::test::hasKeyboard(w); }));
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && focus->window() == w);
+            QTest::keyClick(focus ? focus : w, Qt::Key_Escape);
+            if (w->isVisible()) {
+                ADD_FAILURE() << "Esc did not reach the main window";
+                w->close();
+            }
+        });
+    EXPECT_EQ(run(), 0);
+}
+

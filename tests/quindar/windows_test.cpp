@@ -318,9 +318,11 @@ TEST_F(QuindarWindows, AnEmptyQuestionnaireRunsNoTest)
     quindar::test::writeContent(t);
     TQuindar_Data empty;
     empty.ExamineeId = 5;
-    RunTest(empty, 0);
+    QWidget main;
+    RunTest(empty, 0, &main);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().icon, dovrel::BoxIcon::Error);
+    EXPECT_EQ(dialogs.owners.back().window, &main) << "told over the window the test was started from";
     EXPECT_FALSE(storedRow(5));
     EXPECT_FALSE(empty.ResultStored);
 }

@@ -256,6 +256,13 @@ TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats
     EXPECT_TRUE(cellOf(sheet, "S7")[QStringLiteral("font")].toObject()[QStringLiteral("bold")].toBool());
     EXPECT_EQ(horizontal("K7"), QStringLiteral("center"));
 
+    // Printed as the other lists are: landscape, one page wide, the titles on every page.
+    const QJsonObject page = sheet[QStringLiteral("page")].toObject();
+    EXPECT_EQ(page[QStringLiteral("orientation")].toString(), QStringLiteral("landscape"));
+    EXPECT_EQ(page[QStringLiteral("fitToWidth")].toInt(), 1);
+    EXPECT_EQ(page[QStringLiteral("fitToHeight")].toInt(-1), 0);
+    EXPECT_EQ(page[QStringLiteral("repeatRows")].toString(), QStringLiteral("$6:$7"));
+
     const QJsonObject widths = sheet[QStringLiteral("columns")].toObject();
     const std::pair<const char*, double> expectedWidths[] = {{"A", 5}, {"B", 20}, {"C", 8}, {"D", 5},
                                                              {"E", 15}, {"F", 10}, {"G", 5}, {"S", 5}};

@@ -140,6 +140,16 @@ TEST(SarvikAnswerSheetWindow, DeadCellsAndTheBeepAtTheLastCell)
 
     g->setCurrentCell(19, 28);
     EXPECT_EQ(cursor(g), std::make_pair(19, 28)) << "a dead cell can still be selected";
+
+    // The dead cells look it: grey, where a live cell has the sheet's colour.
+    g->setCurrentCell(1, 1);
+    const QImage drawn = g->viewport()->grab().toImage();
+    const auto colourAt = [&](int row, int column) {
+        return drawn.pixelColor(g->visualRect(g->model()->index(row, column)).center() + QPoint(0, 4));
+    };
+    for (int c = 27; c <= 30; ++c)
+        EXPECT_EQ(colourAt(19, c), QColor(192, 192, 192)) << "column " << c;
+    EXPECT_EQ(colourAt(19, 25), QColor(233, 251, 254));
 }
 
 TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScreen)
@@ -155,6 +165,7 @@ TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScr
         EXPECT_EQ(call.dialogs.texts(), QStringList{kSheetIncomplete});
         EXPECT_EQ(call.dialogs.last().title, QStringLiteral("Предупреждение"));
         EXPECT_EQ(call.dialogs.last().icon, dovrel::BoxIcon::Warning);
+        EXPECT_EQ(call.dialogs.owners.back().window, &form);
         EXPECT_TRUE(form.isVisible());
         EXPECT_FALSE(call.data->FindUser(21));
 
@@ -319,6 +330,7 @@ TEST(SarvikRawScoreWindow, NewExamineeGetsARowWithoutAnswers)
         EXPECT_EQ(cell(g, 1, 1), QString()) << "the answer sheet opens empty";
     }
     TTesting_Form testing(*call.data);
+    testing.FormShow();
     EXPECT_EQ(testing.current(), 1);
     EXPECT_TRUE(call.dialogs.shown.empty()) << "no question to resume";
 

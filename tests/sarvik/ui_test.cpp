@@ -1,6 +1,7 @@
 // The inventory's windows, built offscreen and driven by objectName, on the content as shipped.
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Help_Frm.h"
 #include "Look_Unit.h"
 #include "Main_Frm.h"
 #include "Result_Frm.h"
@@ -10,7 +11,9 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -132,6 +135,8 @@ TEST(SarvikAdministration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResu
 
     call.dialogs.answer(BoxAnswer::Yes);
     TTesting_Form again(*call.data);
+    again.show();
+    again.FormShow();
     EXPECT_EQ(call.dialogs.texts().last(), kResume);
     EXPECT_EQ(again.current(), 1);
     EXPECT_EQ(label(&again, "NumQuestion_Label"), QStringLiteral("Утверждение №1 из 566"));
@@ -143,8 +148,12 @@ TEST(SarvikAdministration, ResumesAfterTheStoredAnswersAndEscStepsBack)
     call.data->SaveAnswers(12, QStringLiteral("+-+"), false);
     call.dialogs.answer(BoxAnswer::Yes);
     TTesting_Form form(*call.data);
+    EXPECT_TRUE(call.dialogs.shown.empty()) << "asked once the window is on screen";
     form.show();
+    form.FormShow();
     EXPECT_EQ(call.dialogs.texts(), QStringList{kResume});
+    EXPECT_EQ(call.dialogs.owners[0].name, QStringLiteral("Testing_Form"));
+    EXPECT_TRUE(call.dialogs.owners[0].visible) << "over the administration, which stays on top";
     EXPECT_EQ(label(&form, "NumQuestion_Label"), QStringLiteral("Утверждение №4 из 566"));
     EXPECT_EQ(label(&form, "Statement_Label"), call.data->Items()[3].questionM);
     auto* back = child(&form, "Back_But");
@@ -172,6 +181,7 @@ TEST(SarvikAdministration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
     call.dialogs.answer(BoxAnswer::No);
     TTesting_Form form(*call.data);
     form.show();
+    form.FormShow();
     EXPECT_EQ(form.current(), 1);
 
     press(&form, Qt::Key_2, 2);
@@ -196,10 +206,12 @@ TEST(SarvikAdministration, CompleteOrOverlongStringsStartAtTheFirstItemWithoutAs
     call.data->SaveAnswers(12, QString(566, QLatin1Char('+')), true);
     {
         TTesting_Form form(*call.data);
+        form.FormShow();
         EXPECT_EQ(form.current(), 1);
     }
     call.data->SaveAnswers(12, QString(570, QLatin1Char('+')), false); // the items changed since
     TTesting_Form form(*call.data);
+    form.FormShow();
     EXPECT_EQ(form.current(), 1);
     EXPECT_TRUE(call.dialogs.shown.empty());
 }
@@ -306,6 +318,58 @@ TEST(SarvikMainWindow, RetestingAsksOnlyOnceAResultExists)
     EXPECT_EQ(call.dialogs.last().title, QStringLiteral("Подверждение"));
     EXPECT_EQ(call.dialogs.last().defaultAnswer, BoxAnswer::No);
     EXPECT_TRUE(form.isVisible());
+}
+
+// After a sub-window closes, the main window is active again with the keyboard focus inside, so Esc and Enter
+// work without a click; F1 opens the module's help beside it, which goes with the window.
+TEST(SarvikMainWindow, TheWindowTakesTheKeysAgainWhenASubWindowClosesAndF1OpensItsHelp)
+{
+    Call call;
+    call.data->SaveTypedScores(12, {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35});
+    call.folder.folder.copyFromDist(QStringLiteral("Sarvik.html"));
+    dovrel::test::DesktopUrls desktop;
+    QPointer<dovrel::THelp_Form> help;
+    {
+        TMainSarvik_Form form(*call.data);
+        form.show();
+        const std::pair<const char*, const char*> subWindows[] = {
+            {"Result_But", "Result_Form"}, {"InputBlank_But", "Blank_Form"}, {"InputScale_But", "Scale_Form"}};
+        for (const auto& [button, window] : subWindows) {
+            test::whenModal(QLatin1String(window), [](QWidget* w) { w->close(); });
+            child<QPushButton>(&form, button)->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dovrel::test::hasKeyboard(&form); })) << button;
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && focus->window() == &form) << button;
+        }
+
+        const auto keyTarget = [&form] { return QApplication::focusWidget() ? QApplication::focusWidget() : &form; };
+        QTest::keyClick(keyTarget(), Qt::Key_F1);
+        help = form.findChild<dovrel::THelp_Form*>(QStringLiteral("Help_Form"));
+        ASSERT_TRUE(help);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->source().toLocalFile(), call.folder.file(QStringLiteral("Sarvik.html")));
+        EXPECT_EQ(help->source().fragment(), QStringLiteral("1"));
+
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(keyTarget(), Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible()) << "Esc closes the window";
+    }
+    EXPECT_TRUE(help.isNull());
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+// Without scores the results window says so over itself, once it is on screen.
+TEST(SarvikResultsWindow, MissingScoresAreToldOverTheWindow)
+{
+    Call call;
+    TResult_Form form(*call.data);
+    EXPECT_TRUE(call.dialogs.shown.empty());
+    form.show();
+    form.FormShow();
+    ASSERT_EQ(call.dialogs.shown.size(), 1u);
+    EXPECT_EQ(call.dialogs.last().text, ScoreMessage(ScoreResult::NoAnswers).text);
+    EXPECT_EQ(call.dialogs.owners[0].window, &form);
+    EXPECT_TRUE(call.dialogs.owners[0].visible);
 }
 
 TEST(SarvikResultsWindow, ScoresAndProfileOfTypedRawScores)

@@ -215,5 +215,64 @@ TEST_F(DataModule, WebSiteAndSupportMailComeFromDovrelIni)
     EXPECT_FALSE(dm->BestFit);
 }
 
+TEST(MakerAddresses, OnlyAWebAddressAndAPlainMailAddressPass)
+{
+    struct Case {
+        const char* configured;
+        QString expected;
+    };
+    const QString site = QStringLiteral("https://www.veltara.ru/");
+    const Case webSites[] = {
+        {"https://example.org/", "https://example.org/"},
+        {"  http://example.org/help?page=1  ", "http://example.org/help?page=1"},
+        {"HTTPS://Example.ORG/", "https://example.org/"},
+        {"www.example.org", "http://www.example.org"},
+        {"", site},
+        {"file:///etc/passwd", site},
+        {"/usr/bin/xterm", site},
+        {"javascript:alert(1)", site},
+        {"ftp://example.org/", site},
+        {"mailto:help@example.org", site},
+        {"smb://server/share", site},
+        {"https://www.veltara.ru@evil.example/", site},
+        {"http://", site},
+        {"https://exa mple.org/", site},
+    };
+    for (const auto& c : webSites)
+        EXPECT_EQ(webSiteSetting(QString::fromUtf8(c.configured)), c.expected) << c.configured;
+
+    const QString mail = QStringLiteral("support@veltara.ru");
+    const Case mails[] = {
+        {"help@example.org", "help@example.org"},
+        {" first.last+tag@mail.example.co.uk ", "first.last+tag@mail.example.co.uk"},
+        {"поддержка@пример.рф", "поддержка@пример.рф"},
+        {"", mail},
+        {"help", mail},
+        {"help@", mail},
+        {"@example.org", mail},
+        {"help@example", mail},
+        {"help@-example.org", mail},
+        {"mailto:help@example.org", mail},
+        {"help@example.org?subject=x", mail},
+        {"help@example.org?attach=/etc/passwd", mail},
+        {"help@example.org&body=x", mail},
+        {"help@example.org,other@example.org", mail},
+        {"he lp@example.org", mail},
+        {"help@example.org\nBcc: other@example.org", mail},
+        {"<help@example.org>", mail},
+        {"%68elp@example.org", mail},
+    };
+    for (const auto& c : mails)
+        EXPECT_EQ(supportMailSetting(QString::fromUtf8(c.configured)), c.expected) << c.configured;
+}
+
+TEST_F(DataModule, AddressesThatAreNotWhatTheyStandForGiveTheMakersOwn)
+{
+    folder.writeFile("Dovrel.ini", "[General]\nWebSite=file:///etc/passwd\nSupportMail=a@b.org?attach=/etc/passwd\n");
+    auto dm = openDataModule();
+    EXPECT_EQ(dm->WebSite, "https://www.veltara.ru/");
+    EXPECT_EQ(dm->SupportMail, "support@veltara.ru");
+}
+
 } // namespace
 } // namespace dovrel::test

@@ -1,7 +1,9 @@
 // The main window: enable states, title-click sorting, column fitting, the module items and running a module.
 #include "GuiFixture.h"
 
+#include "About_Frm.h"
 #include "DB_Frm.h"
+#include "Help_Frm.h"
 #include "Main_Frm.h"
 #include "Sour_Frm.h"
 #include "Startup.h"
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 namespace dovrel::test {
@@ -213,6 +216,71 @@ TEST_F(MainWindow, TitlesShowDirectionAndWithSeveralColumnsThePosition)
     clickTitle(*form, ExamineeModel::AgeColumn, Qt::ControlModifier); // AGE out again
     EXPECT_EQ(titleImage(*form, ExamineeModel::FioColumn), fioAlone);
     EXPECT_EQ(titleImage(*form, ExamineeModel::AgeColumn), ageUnsorted);
+}
+
+TEST_F(MainWindow, ANarrowColumnKeepsItsWholeTitleBesideTheSortMark)
+{
+    auto dm = openWithDatabase();
+    add(*dm, "Петров", 30);
+    auto form = openMainWindow(*dm);
+    auto* header = static_cast<TSortHeader*>(form->grid()->horizontalHeader());
+    form->grid()->setBestFit(false);
+    ASSERT_EQ(header->sectionSize(ExamineeModel::SexColumn), 46);
+    clickTitle(*form, ExamineeModel::SexColumn);
+    clickTitle(*form, ExamineeModel::AgeColumn, Qt::ControlModifier); // the mark of SEX is "▲1" now
+    ASSERT_EQ(dm->SortFields, (QStringList{"SEX", "AGE"}));
+    EXPECT_EQ(header->titleShown(ExamineeModel::SexColumn), QStringLiteral("Пол"));
+    EXPECT_EQ(header->titleShown(ExamineeModel::AgeColumn), QStringLiteral("Возраст"));
+}
+
+TEST_F(MainWindow, F1OpensTheHelpWindowAtTheFirstTopicWithoutABrowser)
+{
+    folder.copyFromDist(QStringLiteral("Dovrel.html"));
+    auto dm = openWithDatabase();
+    auto form = openMainWindow(*dm);
+    DesktopUrls desktop;
+
+    QApplication::setActiveWindow(form.get());
+    form->grid()->setFocus();
+    QTest::keyClick(form->grid(), Qt::Key_F1);
+    auto* help = form->findChild<THelp_Form*>(QStringLiteral("Help_Form"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowModality(), Qt::NonModal) << "the list stays usable beside the help";
+    QUrl topic = QUrl::fromLocalFile(folder.file(QStringLiteral("Dovrel.html")));
+    topic.setFragment(QStringLiteral("1"));
+    EXPECT_EQ(help->source(), topic);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Veltara Shell — справка"));
+    EXPECT_TRUE(child<QTextBrowser>(help, "Help_Browser")->toPlainText().contains(QStringLiteral("Начало работы")));
+    action(*form, "Help")->trigger();
+    EXPECT_EQ(form->findChildren<THelp_Form*>().size(), 1);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(MainWindow, TheSiteAndTheMailAddressGoToTheDesktopOrAreShownToCopy)
+{
+    auto dm = openWithDatabase();
+    auto form = openMainWindow(*dm);
+    action(*form, "InternetHelp")->trigger();
+    ASSERT_EQ(dialogs.addresses.size(), 1u);
+    EXPECT_EQ(dialogs.addresses[0], QUrl(QStringLiteral("https://www.veltara.ru/")));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().selectable);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("https://www.veltara.ru/")));
+    EXPECT_EQ(dialogs.owners.back().window, form.get());
+
+    whenModal<TAbout_Form>([&](TAbout_Form& about) {
+        QTest::mouseClick(child<QLabel>(&about, "Mail_Label"), Qt::LeftButton);
+        EXPECT_EQ(dialogs.addresses.back(), QUrl(QStringLiteral("mailto:support@veltara.ru")));
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("support@veltara.ru")));
+        EXPECT_EQ(dialogs.owners.back().name, QStringLiteral("About_Form"));
+        dialogs.desktopOpens = true;
+        QTest::mouseClick(child<QLabel>(&about, "Mail_Label"), Qt::LeftButton);
+        about.accept();
+    });
+    action(*form, "About")->trigger();
+    EXPECT_EQ(dialogs.addresses.size(), 3u);
+    EXPECT_EQ(dialogs.shown.size(), 2u) << "a mail program that opens needs no box";
 }
 
 TEST_F(MainWindow, BestFitFillsTheGridAndItsChoiceLastsOverARestart)

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "DB_Frm.h"
 #include "DataMod.h"
+#include "Dialogs.h"
 #include "Group_Frm.h"
 #include "Main_Frm.h"
 #include "ProgramFolder.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace dovrel;
 
@@ -102,6 +104,19 @@ int main(int argc, char** argv)
     form.grid()->setBestFit(false);
     save(form, out, QStringLiteral("main-nofit"));
     form.grid()->setBestFit(true);
+    // A narrow column sorted first: its whole title under the mark.
+    dm.SortFields = QStringList{QStringLiteral("SEX"), QStringLiteral("AGE DESC")};
+    form.showList();
+    save(form, out, QStringLiteral("main-sorted"));
+    dm.SortFields = QStringList{QStringLiteral("FIO"), QStringLiteral("AGE DESC")};
+    form.showList();
+    {
+        QFile help(programPath(QStringLiteral("Dovrel.html")));
+        QFile::copy(QStringLiteral(DOVREL_DIST_DIR "/Dovrel.html"), help.fileName());
+        showHelp(&form, QStringLiteral("Dovrel.html"), 1);
+        if (auto* window = form.findChild<QWidget*>(QStringLiteral("Help_Form")))
+            save(*window, out, QStringLiteral("help"));
+    }
     {
         const Examinee e = dm.userQuery().examinee(2);
         TUser_Form edit(dm, QStringLiteral("Edit"), e, &form);
@@ -112,6 +127,13 @@ int main(int argc, char** argv)
     {
         TGroup_Form groups(dm, &form);
         save(groups, out, QStringLiteral("groups"));
+        QTimer::singleShot(0, &groups, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                save(*box, out, QStringLiteral("group-input"));
+                box->close();
+            }
+        });
+        RealDialogs().input(&groups, {QStringLiteral("Добавить группу"), QStringLiteral("Группа"), {}});
     }
     {
         TSource_Form search(dm, &form);

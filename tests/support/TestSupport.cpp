@@ -2,10 +2,13 @@
 
 #include "Database.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,29 @@
 #include <cstdio>
 
 namespace dovrel::test {
+
+namespace {
+constexpr const char* kDesktopSchemes[] = {"file", "http", "https", "mailto"};
+} // namespace
+
+bool hasKeyboard(QWidget* window)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return QApplication::activeWindow() == window && QGuiApplication::focusWindow() == window->windowHandle() &&
+           focus && focus->window() == window;
+}
+
+DesktopUrls::DesktopUrls()
+{
+    for (const char* scheme : kDesktopSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+}
+
+DesktopUrls::~DesktopUrls()
+{
+    for (const char* scheme : kDesktopSchemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
 
 namespace {
 bool copyRecursively(const QString& from, const QString& to)

@@ -4,8 +4,13 @@
 #include "Dialogs.h"
 #include "ProgramFolder.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
+
+class QWidget;
 
 #include <memory>
 #include <string>
@@ -106,6 +111,23 @@ public:
 private:
     std::unique_ptr<Connection> db_;
 };
+
+// Catches what would reach the desktop's URL handlers (file, http, https, mailto) while it lives: help must open
+// nothing there, and no test may start a browser.
+class DesktopUrls : public QObject {
+    Q_OBJECT
+public:
+    DesktopUrls();
+    ~DesktopUrls() override;
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Whether a window has the keyboard: it is the active window, the platform's focus window is its own, and the
+// focus widget is inside it (where a key the user types goes).
+bool hasKeyboard(QWidget* window);
 
 // Whether a library file is mapped into this process (after unloading, a module must be gone).
 bool libraryMapped(const QString& path);

@@ -1,0 +1,81 @@
+#include "ReportPrint.h"
+
+#include "ReportPdf.h"
+#include "ReportRender.h"
+
+#include "Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <exception>
+
+namespace dovrel::report {
+
+void printReport(QWidget* parent, const Report& report)
+{
+    guarded(parent, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setFullPage(true); // the report draws its own margins, from the paper's edge
+        setUpPage(printer);
+        printer.setDocName(report.testName + QStringLiteral(" — ") + report.examinee.fio);
+        QPrintPreviewDialog preview(&printer, parent);
+        preview.setObjectName(QStringLiteral("Print_Preview"));
+        preview.setWindowTitle(QStringLiteral("Печать: предварительный просмотр"));
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            preview.resize(std::min(room.width(), room.height() * 3 / 4 + 120), room.height() * 9 / 10);
+        }
+        // Painting runs inside Qt's signal: an exception must not cross it, so it is kept and passed on after.
+        std::exception_ptr failure;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
+            try {
+                renderReport(report, *target);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        preview.exec();
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+}
+
+QString suggestedPdfName(const Report& report)
+{
+    QStringList parts;
+    for (const QString& part : {report.examinee.fio, report.testName, report.examinee.testDate})
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    QString name = parts.isEmpty() ? QStringLiteral("Отчёт") : parts.join(QStringLiteral(" — "));
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    name = name.left(150);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name + QStringLiteral(".pdf");
+}
+
+bool saveReportPdf(QWidget* parent, const Report& report, const QString& folder)
+{
+    const QString start =
+        folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : folder;
+    QFileDialog dialog(parent, QStringLiteral("Сохранить отчёт в PDF"), QDir(start).filePath(suggestedPdfName(report)),
+                       QStringLiteral("Документ PDF (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("SavePdf_Dialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().constFirst();
+    return guarded(parent, [&] { writeReportPdf(report, path); });
+}
+
+} // namespace dovrel::report

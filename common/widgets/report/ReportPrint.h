@@ -1,0 +1,24 @@
+#pragma once
+// The results windows' "Печать..." and "Сохранить PDF..." for a report.
+
+#include "Report.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace dovrel::report {
+
+// "Печать...": the print preview of the report at the size it will print; its print button lets the user choose
+// the printer (or a file) and prints. A failure shows the general error box.
+void printReport(QWidget* parent, const Report& report);
+
+// "Сохранить PDF...": asks where to save, suggesting suggestedPdfName() in `folder` (the user's documents when
+// empty), and writes the PDF. True when written; a failure shows the general error box.
+bool saveReportPdf(QWidget* parent, const Report& report, const QString& folder = {});
+
+// "<ФИО> — <test> — <test date>.pdf" ("Иванова Анна Сергеевна — Цветовой тест — 5 марта 2025.pdf") without the
+// characters a file name cannot hold on Windows or Linux.
+QString suggestedPdfName(const Report& report);
+
+} // namespace dovrel::report
