@@ -2,6 +2,7 @@
 #include "Database.h"
 
 #include "DatabaseBackend.h"
+#include "PostgresBackend.h"
 #include "SqliteBackend.h"
 
 #include <QCollator>
@@ -108,9 +109,20 @@ Connection::Connection(const QString& path, Mode mode)
 {
 }
 
-Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path)
+Connection::Connection(const ServerSettings& server, Mode mode, const QString& password)
+    : Connection(backend::openPostgres(server, mode, password),
+                 QStringLiteral("сервер %1:%2, база данных %3, схема %4")
+                     .arg(server.host.isEmpty() ? QStringLiteral("localhost") : server.host)
+                     .arg(server.port > 0 ? server.port : 5432)
+                     .arg(server.database, server.schema),
+                 true)
+{
+}
+
+Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path, bool onServer)
     : impl_(std::move(impl))
     , path_(std::move(path))
+    , onServer_(onServer)
 {
 }
 
