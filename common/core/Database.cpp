@@ -178,6 +178,11 @@ std::vector<TableColumn> Connection::tableColumns(const QString& table, const QS
     return impl_->tableColumns(table, schema);
 }
 
+QString Connection::autoIncrementKey() const
+{
+    return impl_->autoIncrementKey();
+}
+
 int Connection::maxParameters()
 {
     return impl_->maxParameters();

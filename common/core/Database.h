@@ -12,6 +12,8 @@
 //   server: COLLATE ru_icu, an ICU collation made in the schema when missing);
 // - write transactions: WriteTransaction (SQLite: BEGIN IMMEDIATE; server: BEGIN, rows locked as they are written);
 // - the tables and columns of a database: tableExists(), columns(), tableColumns() (server: information_schema);
+// - a key the database numbers itself: autoIncrementKey() (SQLite: INTEGER PRIMARY KEY AUTOINCREMENT; server: an
+//   identity column, which still takes a number given explicitly, as a copy that keeps its keys needs);
 // - how many values one statement may bind: maxParameters();
 // - the read-only attach of a content database: attachReadOnly(), a feature of SQLite files only.
 // A new row's key comes back from INSERT … RETURNING (execReturning()), which both engines understand.
@@ -186,6 +188,9 @@ public:
     // Columns with their declared types, in table order.
     std::vector<TableColumn> tableColumns(const QString& table, const QString& schema = QStringLiteral("main"));
 
+    // The declaration of an integer key column that the database numbers itself, for CREATE TABLE
+    // ("id " + autoIncrementKey()); a number is never given twice, whatever other connections insert.
+    QString autoIncrementKey() const;
     // The most values one statement may bind.
     int maxParameters();
     // An expression compared and ordered in Russian order without regard to letter case, for order clauses and
