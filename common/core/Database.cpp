@@ -77,7 +77,12 @@ void Statement::bind(int index, const Column& value)
     case ColumnType::Integer: bind(index, value.getInt64()); break;
     case ColumnType::Float: bind(index, value.getDouble()); break;
     case ColumnType::Text: bind(index, value.getString()); break;
-    case ColumnType::Blob: bind(index, value.getBlob(), value.getBytes()); break;
+    case ColumnType::Blob: {
+        // Through a copy: an empty blob has no data pointer, and a null one would bind NULL.
+        const std::string bytes = value.getString();
+        bind(index, bytes.data(), static_cast<int>(bytes.size()));
+        break;
+    }
     case ColumnType::Null: bind(index); break;
     }
 }

@@ -24,9 +24,10 @@ constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
 
-// How long a statement waits for a lock another connection holds: as long as the file back end retries
-// (15 times, 100 ms apart), so a lock reaches the user after the same wait on both.
-constexpr const char* kLockTimeout = "SET lock_timeout = 1500";
+// The session as the layer expects it, whatever the server's configuration: a lock another connection holds is
+// waited for as long as the file back end retries (15 times, 100 ms apart), so it reaches the user after the same
+// wait on both; dates read as ISO text (2003-03-05); doubles as the shortest text that reads back exactly.
+constexpr const char* kSession = "SET lock_timeout = 1500; SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 1";
 // The server's limit of values in one statement (a 16-bit count in its protocol).
 constexpr int kMaxParameters = 65535;
 
@@ -582,7 +583,7 @@ std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, 
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
 
     auto connection = std::make_unique<PgConnection>(conn, settings.schema);
-    connection->exec(kLockTimeout);
+    connection->exec(kSession);
     prepareSchema(*connection, settings.schema, mode);
     return connection;
 }

@@ -171,7 +171,7 @@ TEST_P(Database, ValuesRoundTripWithTheirTypes)
             EXPECT_EQ(n.isNull(), !r.n);
             EXPECT_EQ(f.isNull(), !r.f);
             EXPECT_EQ(s.isNull(), !r.s);
-            EXPECT_EQ(b.isNull(), !r.b);
+            EXPECT_EQ(b.isNull(), !r.b) << table;
             if (r.n) {
                 EXPECT_TRUE(n.isInteger());
                 EXPECT_EQ(n.getInt64(), *r.n);
