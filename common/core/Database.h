@@ -143,13 +143,14 @@ struct TableColumn {
 // (its environment variables and the service file). There is no password here: libpq reads it from the user's
 // password file (~/.pgpass) or service file, or it is given for one connection when it is opened.
 struct ServerSettings {
-    QString host;                         // a name, an address, or the folder of a Unix socket
-    int port = 0;                         // 5432 when 0
+    QString host; // a name, an address, or the folder of a Unix socket
+    int port = 0; // 5432 when 0
     QString database;
     QString user;
-    QString sslmode = QStringLiteral("prefer"); // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full
-    QString service;                      // a service of the service file (pg_service.conf), or empty
-    QString schema;                       // the schema the connection works in, e.g. "quindar"
+    // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full
+    QString sslmode = QStringLiteral("prefer");
+    QString service; // a service of the service file (pg_service.conf), or empty
+    QString schema;  // the schema the connection works in, e.g. "quindar"
 };
 
 // One connection to a database.

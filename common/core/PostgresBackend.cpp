@@ -99,6 +99,74 @@ T leadingNumber(const char* text)
     return value;
 }
 
+// The statement with SQLite's "?" placeholders numbered as the server's "$1", "$2", …; a "?" inside a string
+// literal, a quoted identifier or a comment stays as it is. `count` receives the number of placeholders.
+std::string numberPlaceholders(const std::string& sql, int& count)
+{
+    count = 0;
+    std::string out;
+    out.reserve(sql.size() + 8);
+    const size_t n = sql.size();
+    for (size_t i = 0; i < n;) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            // A literal or quoted identifier, its quote doubled inside; E'…' also escapes with a backslash.
+            const auto wordCharacter = [&](size_t k) {
+                return std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_';
+            };
+            const bool backslashes =
+                c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !wordCharacter(i - 2));
+            size_t j = i + 1;
+            while (j < n) {
+                if (backslashes && sql[j] == '\\') {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out.append(sql, i, std::min(j, n) - i);
+            i = j;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t end = std::min(sql.find('\n', i), n);
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            // The server nests block comments.
+            size_t j = i + 2;
+            int depth = 1;
+            while (j < n && depth > 0) {
+                if (sql.compare(j, 2, "/*") == 0) {
+                    ++depth;
+                    j += 2;
+                } else if (sql.compare(j, 2, "*/") == 0) {
+                    --depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            out.append(sql, i, std::min(j, n) - i);
+            i = j;
+        } else if (c == '?') {
+            out += '$' + std::to_string(++count);
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+
 class PgStatement final : public StatementBackend {
 public:
     PgStatement(PGconn* conn, const std::string& sql, std::string name)
@@ -106,7 +174,7 @@ public:
         , name_(std::move(name))
     {
         int count = 0;
-        const std::string numbered = detail::numberPlaceholders(sql, count);
+        const std::string numbered = numberPlaceholders(sql, count);
         checked(conn_, PQprepare(conn_, name_.c_str(), numbered.c_str(), 0, nullptr));
         values_.resize(static_cast<size_t>(count));
     }
@@ -465,72 +533,6 @@ void prepareSchema(PgConnection& c, const QString& schema, Connection::Mode mode
 }
 
 } // namespace
-
-namespace detail {
-
-std::string numberPlaceholders(const std::string& sql, int& count)
-{
-    count = 0;
-    std::string out;
-    out.reserve(sql.size() + 8);
-    const size_t n = sql.size();
-    for (size_t i = 0; i < n;) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            // A literal or quoted identifier, its quote doubled inside; E'…' also escapes with a backslash.
-            const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
-                                     (i < 2 || !(std::isalnum(static_cast<unsigned char>(sql[i - 2])) || sql[i - 2] == '_'));
-            size_t j = i + 1;
-            while (j < n) {
-                if (backslashes && sql[j] == '\\') {
-                    j += 2;
-                    continue;
-                }
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out.append(sql, i, std::min(j, n) - i);
-            i = j;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const size_t end = std::min(sql.find('\n', i), n);
-            out.append(sql, i, end - i);
-            i = end;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            // The server nests block comments.
-            size_t j = i + 2;
-            int depth = 1;
-            while (j < n && depth > 0) {
-                if (sql.compare(j, 2, "/*") == 0) {
-                    ++depth;
-                    j += 2;
-                } else if (sql.compare(j, 2, "*/") == 0) {
-                    --depth;
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            }
-            out.append(sql, i, std::min(j, n) - i);
-            i = j;
-        } else if (c == '?') {
-            out += '$' + std::to_string(++count);
-            ++i;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-} // namespace detail
 
 std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, Connection::Mode mode,
                                                 const QString& password)

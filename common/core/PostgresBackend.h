@@ -10,10 +10,4 @@ namespace dovrel::backend {
 std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, Connection::Mode mode,
                                                 const QString& password);
 
-namespace detail {
-// The statement with SQLite's "?" placeholders numbered as the server's "$1", "$2", …; a "?" inside a string
-// literal, a quoted identifier or a comment stays as it is. `count` receives the number of placeholders.
-std::string numberPlaceholders(const std::string& sql, int& count);
-} // namespace detail
-
 } // namespace dovrel::backend

@@ -101,10 +101,11 @@ TEST_P(Database, EngineOrderIsCompareNoCase)
     std::reverse(names.begin(), names.end());
     auto db = open();
     insertNames(*db, names);
-    const QStringList got = texts(db->prepare(QStringLiteral("SELECT name FROM t ORDER BY %1").arg(db->noCase("name"))));
+    const QStringList got =
+        texts(db->prepare(QStringLiteral("SELECT name FROM t ORDER BY %1").arg(db->noCase("name"))));
     ASSERT_EQ(got.size(), names.size());
     for (int i = 1; i < got.size(); ++i)
-        EXPECT_LE(compareNoCase(got[i - 1], got[i]), 0) << got[i - 1].toStdString() << " before " << got[i].toStdString();
+        EXPECT_LE(compareNoCase(got[i - 1], got[i]), 0) << got[i - 1].toStdString() << " / " << got[i].toStdString();
 }
 
 TEST_P(Database, PlaceholdersInsideLiteralsIdentifiersAndCommentsStay)
@@ -121,6 +122,14 @@ TEST_P(Database, PlaceholdersInsideLiteralsIdentifiersAndCommentsStay)
     EXPECT_EQ(columnText(q.getColumn(3)), QStringLiteral("второй"));
     EXPECT_STREQ(q.getColumnName(2), "why?");
     EXPECT_FALSE(q.executeStep());
+    if (db->onServer()) {
+        // The server's escaped literal: a backslash before a quote does not end it.
+        auto escaped = db->prepare(QStringLiteral("SELECT E'a\\'?' /* /* ? */ ? */, ?"));
+        escaped.bind(1, "третий");
+        ASSERT_TRUE(escaped.executeStep());
+        EXPECT_STREQ(escaped.getColumn(0).getText(), "a'?");
+        EXPECT_EQ(columnText(escaped.getColumn(1)), QStringLiteral("третий"));
+    }
 }
 
 // Values come back with the type and the value they were stored with, copied row to row too (the clipboard).
