@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Group_Frm.h"
+#include "Sorting.h"
 #include "Sour_Frm.h"
 #include "User_Frm.h"
 
