@@ -18,6 +18,20 @@ namespace {
 // Version 1: the table User.
 constexpr int kSchemaVersion = 1;
 
+const QString kUserSelect = QStringLiteral("SELECT User_ID, Blank_Data, Balls_Data, TypeForm FROM \"User\"");
+
+// A row of kUserSelect; a damaged form is told in the row.
+UserRow userRow(dovrel::Statement& q)
+{
+    UserRow row{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2))};
+    try {
+        row.typeForm = static_cast<int>(dovrel::storedInteger(q.getColumn(3), 0, 1).value_or(0));
+    } catch (const dovrel::DataFormatError& e) {
+        row.damage = QStringLiteral("Сохранённая форма опросника тестируемого повреждена: %1.").arg(e.message());
+    }
+    return row;
+}
+
 // A number of a content table (keys, norm bands, age groups): a whole number, NULL read as 0.
 int contentNumber(dovrel::Statement& q, int column, const char* table)
 {
@@ -78,19 +92,24 @@ void TQuindar_Data::markResultStored()
 
 std::optional<UserRow> TQuindar_Data::findUser(int userId)
 {
-    auto& q = db_.statement(
-        QStringLiteral("SELECT User_ID, Blank_Data, Balls_Data, TypeForm FROM \"User\" WHERE User_ID = ?"));
+    auto& q = db_.statement(kUserSelect + QStringLiteral(" WHERE User_ID = ?"));
     q.bind(1, userId);
     if (!q.executeStep())
         return std::nullopt;
-    UserRow row{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2))};
-    try {
-        row.typeForm = static_cast<int>(dovrel::storedInteger(q.getColumn(3), 0, 1).value_or(0));
-    } catch (const dovrel::DataFormatError& e) {
-        row.damage = QStringLiteral("Сохранённая форма опросника тестируемого повреждена: %1.").arg(e.message());
-    }
+    UserRow row = userRow(q);
     q.reset(); // a statement left on a row would keep the database's read lock
     return row;
+}
+
+QHash<int, UserRow> TQuindar_Data::allUsers()
+{
+    auto& q = db_.statement(kUserSelect);
+    QHash<int, UserRow> out;
+    while (q.executeStep()) {
+        UserRow row = userRow(q);
+        out.insert(row.userId, std::move(row));
+    }
+    return out;
 }
 
 void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int typeForm)

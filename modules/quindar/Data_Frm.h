@@ -10,6 +10,7 @@
 #include "ShellExaminees.h"
 #include "ToExcel.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -48,6 +49,8 @@ public:
 
     // The answer table.
     std::optional<UserRow> findUser(int userId);
+    // The whole answer table by User_ID, read at once: an all-examinees export looks up thousands of rows.
+    QHash<int, UserRow> allUsers();
     // Each is one transaction; the other stored value of the row stays as it was.
     void storeAnswers(int userId, const QString& answerString, int typeForm);
     void storeRawScores(int userId, const QString& rawScoreString);

@@ -45,6 +45,7 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
                          const Progress& progress)
 {
     const std::vector<dovrel::ShellExaminee> examinees = TQuindar_Data::testedExaminees(idDb);
+    const QHash<int, UserRow> stored = data.allUsers();
     const int total = static_cast<int>(examinees.size());
     rows.clear();
     rows.reserve(examinees.size());
@@ -54,15 +55,15 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
             return false;
         const dovrel::ShellExaminee& e = examinees[i];
         dovrel::CellRow row{e.fio, e.age, e.sex, e.group, e.testDateCell()};
-        const auto stored = data.findUser(e.id);
-        if (!stored) {
+        const auto found = stored.constFind(e.id);
+        if (found == stored.constEnd()) {
             row.resize(5 + PrimaryCount);
             rows.push_back(std::move(row));
             continue;
         }
         ExamineeScores scores;
         try {
-            if (!ScoreExaminee(data, *stored, e.sexText, e.ageValue.value_or(0), false, scores, message))
+            if (!ScoreExaminee(data, *found, e.sexText, e.ageValue.value_or(0), false, scores, message))
                 return false;
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
