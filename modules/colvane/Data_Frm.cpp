@@ -46,13 +46,13 @@ std::optional<StoredRows> TColvane_Data::findRows(int userId)
 void TColvane_Data::storeRows(int userId, const QString& first, const QString& second)
 {
     WriteTransaction transaction(db_.connection());
-    auto update = db_.connection().prepare(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
+    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
     bindText(update, 1, first);
     bindText(update, 2, second);
     update.bind(3, userId);
     if (update.exec() == 0) {
-        auto insert =
-            db_.connection().prepare(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?)"));
+        auto& insert =
+            db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?)"));
         insert.bind(1, userId);
         bindText(insert, 2, first);
         bindText(insert, 3, second);

@@ -115,12 +115,12 @@ QHash<int, UserRow> TQuindar_Data::allUsers()
 void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int typeForm)
 {
     dovrel::WriteTransaction tx(db_.connection());
-    auto update = db_.connection().prepare(QStringLiteral("UPDATE \"User\" SET Blank_Data = ?, TypeForm = ? WHERE User_ID = ?"));
+    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Blank_Data = ?, TypeForm = ? WHERE User_ID = ?"));
     update.bind(1, answerString.toStdString());
     update.bind(2, typeForm);
     update.bind(3, userId);
     if (update.exec() == 0) {
-        auto insert = db_.connection().prepare(
+        auto& insert = db_.statement(
             QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?)"));
         insert.bind(1, userId);
         insert.bind(2, answerString.toStdString());
@@ -133,12 +133,12 @@ void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int ty
 void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
 {
     dovrel::WriteTransaction tx(db_.connection());
-    auto update = db_.connection().prepare(QStringLiteral("UPDATE \"User\" SET Balls_Data = ? WHERE User_ID = ?"));
+    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Balls_Data = ? WHERE User_ID = ?"));
     update.bind(1, rawScoreString.toStdString());
     update.bind(2, userId);
     if (update.exec() == 0) {
         // A row made by raw-score entry has no answers and no form.
-        auto insert = db_.connection().prepare(
+        auto& insert = db_.statement(
             QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL)"));
         insert.bind(1, userId);
         insert.bind(2, rawScoreString.toStdString());
@@ -150,7 +150,7 @@ void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
 std::vector<Question> TQuindar_Data::questions(int formIndex)
 {
     // The form chooses between two fixed column sets; nothing from outside goes into the statement.
-    auto q = db_.connection().prepare(formIndex == 1
+    auto& q = db_.statement(formIndex == 1
                               ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
                                                "FROM content.Questions ORDER BY ID_Question")
                               : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
@@ -167,7 +167,7 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
 {
     if (keys_)
         return *keys_;
-    auto q = db_.connection().prepare(
+    auto& q = db_.statement(
         QStringLiteral("SELECT ID_Question, Factor, Ball_two, Ball_one FROM content.Keys ORDER BY ID_Key"));
     std::vector<KeyRow> out;
     while (q.executeStep())
@@ -183,7 +183,8 @@ std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
         std::vector<AgeGroup> ages;
         while (q.executeStep())
             ages.push_back({contentNumber(q, 0, "Ages"), contentValue(q, 1, dovrel::columnText(q.getColumn(1))),
-                            contentValue(q, 2, contentNumber(q, 2, "Ages")), contentValue(q, 3, contentNumber(q, 3, "Ages"))});
+                            contentValue(q, 2, contentNumber(q, 2, "Ages")),
+                            contentValue(q, 3, contentNumber(q, 3, "Ages"))});
         ages_ = std::move(ages);
     }
     // As the statement "Sex = ? AND Age_Min <= ? AND Age_Max >= ?" would choose them: a missing bound matches nothing.
@@ -198,7 +199,7 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 {
     if (const auto found = normBands_.find(normGroup); found != normBands_.end())
         return found->second;
-    auto q = db_.connection().prepare(
+    auto& q = db_.statement(
         QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.Norm WHERE ID_Age = ?"));
     q.bind(1, normGroup);
     return normBands_.emplace(normGroup, readBands(q, "Norm")).first->second;
@@ -207,7 +208,7 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
     if (!normSecondBands_) {
-        auto q = db_.connection().prepare(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
+        auto& q = db_.statement(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;

@@ -152,7 +152,7 @@ void TSarvik_Data::loadItems()
     QStringList quoted;
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
-    auto q = db_.connection().prepare(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
+    auto& q = db_.statement(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
                               .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
     std::vector<Item> items;
     while (q.executeStep()) {
@@ -188,7 +188,7 @@ const NormTable& TSarvik_Data::Norms(const QString& sex)
                                   .arg(table)
                                   .arg(ScaleCount + 1));
     NormTable rows;
-    auto q = db_.connection().prepare(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
+    auto& q = db_.statement(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
     while (q.executeStep()) {
         NormRow row{};
         for (int c = 0; c <= ScaleCount; ++c)
@@ -261,11 +261,11 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
     QStringList assignments;
     for (const QString& c : columns)
         assignments << c + QStringLiteral(" = ?");
-    auto update = db_.connection().prepare(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
+    auto& update = db_.statement(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
                                    .arg(assignments.join(QStringLiteral(", "))));
     update.bind(bindValues(update, 1), manId);
     if (update.exec() == 0) {
-        auto insert = db_.connection().prepare(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
+        auto& insert = db_.statement(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
                                        .arg(columns.join(QStringLiteral(", ")),
                                             QStringLiteral(", ?").repeated(columns.size())));
         insert.bind(1, manId);
