@@ -1,0 +1,59 @@
+#include "ResearchHandOver.h"
+
+#include "Dialogs.h"
+
+namespace dovrel::research {
+
+uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction progress,
+                           ResearchReceiveFunction receive,
+                           const std::function<std::optional<TestResults>(int idDb, const CountProgress&)>& collect)
+{
+    if (!receive)
+        return 0;
+    bool handedOver = false;
+    guarded(callerWindow(), [&] {
+        const std::optional<TestResults> results = collect(idDb, [&](int done, int total) {
+            return !progress || progress(context, done, total) != 0;
+        });
+        if (!results)
+            return;
+        const QByteArray bytes = encodeTestResults(*results);
+        receive(context, reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+        handedOver = true;
+    });
+    return handedOver ? 1 : 0;
+}
+
+namespace {
+
+struct Call {
+    const CountProgress* progress;
+    QByteArray bytes;
+    bool received = false;
+};
+
+uint8_t DOVREL_CALL progressOf(void* context, int32_t done, int32_t total)
+{
+    const auto* call = static_cast<Call*>(context);
+    return !*call->progress || (*call->progress)(done, total) ? 1 : 0;
+}
+
+void DOVREL_CALL receiveOf(void* context, const uint8_t* bytes, int64_t size)
+{
+    auto* call = static_cast<Call*>(context);
+    if (bytes && size >= 0)
+        call->bytes = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    call->received = true;
+}
+
+} // namespace
+
+std::optional<TestResults> callResearchData(ResearchDataFunction function, int idDb, const CountProgress& progress)
+{
+    Call call{&progress, {}, false};
+    if (function(static_cast<int32_t>(idDb), &call, &progressOf, &receiveOf) != 1 || !call.received)
+        return std::nullopt;
+    return decodeTestResults(call.bytes);
+}
+
+} // namespace dovrel::research

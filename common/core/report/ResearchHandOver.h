@@ -1,0 +1,27 @@
+#pragma once
+// Both sides of the optional module export ResearchData (ManParams.h): the module hands over its results for the
+// research export as CBOR through the shell's callbacks; the shell decodes them.
+
+#include "ManParams.h"
+#include "Research.h"
+
+#include <functional>
+#include <optional>
+
+namespace dovrel::research {
+
+// Work done and all the work (examinees); false asks to stop.
+using CountProgress = std::function<bool(int done, int total)>;
+
+// The module's side: `collect` gathers the results of database idDb, calling its progress now and then, and gives
+// nothing when asked to stop. The bytes go to Receive; a failure is shown in the general error box over the caller's
+// window. Returns what the export returns; no exception crosses.
+uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction progress,
+                           ResearchReceiveFunction receive,
+                           const std::function<std::optional<TestResults>(int idDb, const CountProgress&)>& collect);
+
+// The shell's side: calls the export for database idDb with `progress` and decodes what it hands over. Nothing when
+// the module stopped on request or failed (its failure was shown); throws DataFormatError for malformed data.
+std::optional<TestResults> callResearchData(ResearchDataFunction function, int idDb, const CountProgress& progress);
+
+} // namespace dovrel::research
