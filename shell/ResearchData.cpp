@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace dovrel {
 
 std::optional<research::Dataset> CollectResearchData(TDovrel_DataModule& dm, const research::Progress& progress)
@@ -42,13 +44,10 @@ std::optional<research::Dataset> CollectResearchData(TDovrel_DataModule& dm, con
         if (codes.contains(results->test.code))
             continue;
         codes.insert(results->test.code);
-        std::erase_if(results->results, [&](research::Result& r) {
-            const int row = list.rowOfId(r.examineeId);
-            if (row < 0)
-                return true;
-            r.testDate = list.dateAt(row, m.field);
-            return false;
-        });
+        for (research::Result& r : results->results)
+            if (const int row = list.rowOfId(r.examineeId); row >= 0)
+                r.testDate = list.dateAt(row, m.field);
+        std::erase_if(results->results, [&](const research::Result& r) { return list.rowOfId(r.examineeId) < 0; });
         data.tests.push_back(std::move(*results));
     }
     if (stopped || (progress && !progress(total, total)))

@@ -151,7 +151,7 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     connect(Excel_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Excel_ButClick(); }); });
     connect(Close_But, &QPushButton::clicked, this, &QDialog::accept);
 
-    Report_Buttons = report::makeReportButtons(this, [this] { return report(); });
+    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Excel_But);
     buttons->addWidget(Report_Buttons.print);
@@ -179,10 +179,10 @@ TResult_Form::TResult_Form(TColvane_Data& data)
 
 TResult_Form::~TResult_Form() = default;
 
-report::Report TResult_Form::report()
+dovrel::report::Report TResult_Form::report()
 {
-    const report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge, data_.ExamineeGroup,
-                                    data_.TestDate};
+    const dovrel::report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge,
+                                            data_.ExamineeGroup, data_.TestDate};
     return ExamineeReport(examinee, result_, interpretation_, data_.demonstrationContent());
 }
 

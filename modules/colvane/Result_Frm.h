@@ -31,7 +31,7 @@ public:
     void FormShow();
 
     // The printable report of what the window shows.
-    report::Report report();
+    dovrel::report::Report report();
 
 private:
     void FormCreate();
@@ -48,7 +48,7 @@ private:
     QTableView* Zakl_DBGrid;
     QTextEdit* Zakl_RichEdit;
     QPushButton* Excel_But;
-    report::ReportButtons Report_Buttons; // Print_But "Печать...", Pdf_But "Сохранить PDF..."
+    dovrel::report::ReportButtons Report_Buttons; // Print_But "Печать...", Pdf_But "Сохранить PDF..."
     QPushButton* Close_But;
 };
 

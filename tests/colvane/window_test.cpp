@@ -446,6 +446,7 @@ TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("4/3/2/5/1/0/6/7"));
     TResult_Form form(*s.data);
     form.show();
+    dovrel::test::shoot(form, QStringLiteral("colvane_results.png"));
 
     int pages = 0;
     dovrel::test::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
@@ -462,7 +463,7 @@ TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
     const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
     dovrel::test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
         dialog.selectFile(path);
-        dialog.accept();
+        QMetaObject::invokeMethod(&dialog, "accept");
     });
     child<QPushButton>(form, "Pdf_But")->click();
     EXPECT_TRUE(dialogs.shown.empty());
@@ -478,8 +479,8 @@ TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
     for (int r = 0; r < 2; ++r) {
         QString value = cellText(results, r, 1);
         value.replace(QLatin1Char('.'), QLatin1Char(','));
-        EXPECT_TRUE(dovrel::test::hasRow(text, {QStringLiteral(r == 0 ? "(СО)" : "(ВК)"), value, cellText(results, r, 2)}))
-            << text.toStdString();
+        const QString index = r == 0 ? QStringLiteral("(СО)") : QStringLiteral("(ВК)");
+        EXPECT_TRUE(dovrel::test::hasRow(text, {index, value, cellText(results, r, 2)})) << text.toStdString();
     }
     const QString shown = child<QTextEdit>(form, "Zakl_RichEdit")->toPlainText();
     const QStringList lines = shown.split(QLatin1Char('\n'));

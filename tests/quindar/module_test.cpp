@@ -367,6 +367,7 @@ TEST_F(QuindarModule, TheResultsWindowPrintsAndSavesItsReport)
                     stens << child<QTableWidget>(w, "Sten_Grid")->item(0, i)->text();
                 for (int i = 0; i < 4; ++i)
                     second << child<QTableWidget>(w, "StenSecond_Grid")->item(0, i)->text();
+                dovrel::test::shoot(*w, QStringLiteral("quindar_results.png"));
                 click(w, "Print_But");
             })
         .on("Print_Preview",
@@ -385,7 +386,7 @@ TEST_F(QuindarModule, TheResultsWindowPrintsAndSavesItsReport)
                 auto* dialog = qobject_cast<QFileDialog*>(w);
                 ASSERT_NE(dialog, nullptr);
                 dialog->selectFile(pdf);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept");
             })
         .on("Result_Form", [](QWidget* w) { press(w, Qt::Key_Escape); });
     closeMain();

@@ -124,8 +124,9 @@ TEST_P(ReportPdfTest, ColourTestReportHoldsIndicesAndInterpretation)
             EXPECT_TRUE(text.contains(paragraphs[i].text + QLatin1Char(' ') + paragraphs[i + 1].text.left(12)))
                 << paragraphs[i].text.toStdString();
         }
-        if (paragraphs[i].style == Paragraph::Style::Subheading)
+        if (paragraphs[i].style == Paragraph::Style::Subheading) {
             EXPECT_TRUE(text.contains(paragraphs[i].text.left(40))) << paragraphs[i].text.toStdString();
+        }
     }
     EXPECT_GE(labels, 4);
 }

@@ -27,6 +27,7 @@
 
 using namespace dovrel;
 using namespace dovrel::research;
+using dovrel::test::shoot;
 using dovrel::test::whenModal;
 
 namespace {
@@ -34,14 +35,6 @@ namespace {
 Dataset smallData()
 {
     return sample::dataset(12);
-}
-
-// With DOVREL_SHOTS set, a window's picture goes to that folder, to look at it.
-void shoot(QWidget& window, const QString& name)
-{
-    const QString shots = qEnvironmentVariable("DOVREL_SHOTS");
-    if (!shots.isEmpty())
-        window.grab().save(QDir(shots).filePath(name));
 }
 
 TEST(ResearchExportWindow, TicksDecideWhatIsWrittenAndTheTextSaysSo)

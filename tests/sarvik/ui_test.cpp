@@ -380,6 +380,7 @@ TEST(SarvikResultsWindow, PrintsAndSavesTheReportOfWhatItShows)
     const Scores t = *ConvertToTScores(*call.data, 12, QStringLiteral("М"));
     TResult_Form form(*call.data);
     form.show();
+    dovrel::test::shoot(form, QStringLiteral("sarvik_results.png"));
 
     int pages = 0;
     dovrel::test::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
@@ -396,7 +397,7 @@ TEST(SarvikResultsWindow, PrintsAndSavesTheReportOfWhatItShows)
     const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
     dovrel::test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
         dialog.selectFile(path);
-        dialog.accept();
+        QMetaObject::invokeMethod(&dialog, "accept");
     });
     child<QPushButton>(&form, "Pdf_But")->click();
     EXPECT_TRUE(call.dialogs.shown.empty());

@@ -43,6 +43,7 @@ protected:
         whenModal<research::TResearchExport_Form>([&, target](research::TResearchExport_Form& window) {
             fioTicked = window.Fio_Check->isChecked();
             privacy = window.Privacy_Label->text();
+            shoot(window, QStringLiteral("research_export_from_menu.png"));
             window.Folder_Edit->setText(target);
             window.OK_Button->click();
         });

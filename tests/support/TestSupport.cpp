@@ -204,6 +204,13 @@ int& modalGeneration()
     return generation;
 }
 
+void shoot(QWidget& window, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("DOVREL_SHOTS");
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath(name));
+}
+
 QString pdfText(const QByteArray& pdf, int page)
 {
     QTemporaryDir dir;

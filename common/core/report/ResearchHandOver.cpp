@@ -12,8 +12,10 @@ uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction
         return 0;
     bool handedOver = false;
     guarded(callerWindow(), [&] {
+        // The shell's progress window repaints on every call: a few hundred calls are enough for a smooth bar.
         const std::optional<TestResults> results = collect(idDb, [&](int done, int total) {
-            return !progress || progress(context, done, total) != 0;
+            const bool report = progress && (done == 0 || done >= total || done % 64 == 0);
+            return !report || progress(context, done, total) != 0;
         });
         if (!results)
             return;
