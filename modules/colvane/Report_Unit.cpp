@@ -183,14 +183,11 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
 {
     research::TestResults out{ResearchTest(data.demonstrationContent()), {}};
     const std::vector<TestedExaminee> examinees = data.testedExaminees(idDb);
-    const int total = static_cast<int>(examinees.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total))
-            return std::nullopt;
+    const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const TestedExaminee& e = examinees[i];
         const auto stored = data.findRows(e.id);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
-            continue;
+            return;
         try {
             const ColorRow F = ReadColorRow(stored->first);
             const ColorRow S = ReadColorRow(stored->second);
@@ -201,10 +198,8 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
             throw DataFormatError(
                 QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fio.toString())));
         }
-    }
-    if (progress && !progress(total, total))
-        return std::nullopt;
-    return out;
+    });
+    return done ? std::optional(std::move(out)) : std::nullopt;
 }
 
 } // namespace dovrel::colvane

@@ -86,14 +86,11 @@ std::optional<research::TestResults> CollectResearchData(TQuindar_Data& data, in
 {
     research::TestResults out{ResearchTest(data.demonstrationContent()), {}};
     const std::vector<TestedExaminee> examinees = data.testedExaminees(idDb);
-    const int total = static_cast<int>(examinees.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total))
-            return std::nullopt;
+    const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const TestedExaminee& e = examinees[i];
         const auto stored = data.findUser(e.userId);
         if (!stored)
-            continue;
+            return;
         ExamineeScores scores;
         QString message;
         bool scored = false;
@@ -110,10 +107,8 @@ std::optional<research::TestResults> CollectResearchData(TQuindar_Data& data, in
         for (int v : scores.second)
             result.values.push_back(scored ? v : NAN);
         out.results.push_back(std::move(result));
-    }
-    if (progress && !progress(total, total))
-        return std::nullopt;
-    return out;
+    });
+    return done ? std::optional(std::move(out)) : std::nullopt;
 }
 
 } // namespace quindar

@@ -96,14 +96,11 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
     research::TestResults out{
         ResearchTest(data.DemonstrationContent(), std::max(data.ItemCount(), 1), tMin, tMax), {}};
     const std::vector<ShellExaminee> examinees = data.ExamineesOf(idDb);
-    const int total = static_cast<int>(examinees.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total))
-            return std::nullopt;
+    const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];
         const std::optional<UserRow> row = data.FindUser(e.id);
         if (!row || !row->notEnd)
-            continue;
+            return;
         if (!row->scoreDamage.isEmpty())
             throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fio), row->scoreDamage));
         const Scores t = LookUpTScores(KCorrected(row->raw), data.Norms(e.sex));
@@ -113,10 +110,8 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
         for (int v : t)
             result.values.push_back(v);
         out.results.push_back(std::move(result));
-    }
-    if (progress && !progress(total, total))
-        return std::nullopt;
-    return out;
+    });
+    return done ? std::optional(std::move(out)) : std::nullopt;
 }
 
 } // namespace sarvik

@@ -9,12 +9,9 @@
 #include "Main_Frm.h"
 #include "Result_Frm.h"
 
-#include "Modal.h"
+#include "ReportButtons.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -448,24 +445,10 @@ TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
     form.show();
     dovrel::test::shoot(form, QStringLiteral("colvane_results.png"));
 
-    int pages = 0;
-    dovrel::test::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
-        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
-            preview->updatePreview();
-            pages = preview->pageCount();
-        }
-        dialog.reject();
-    });
-    child<QPushButton>(form, "Print_But")->click();
-    EXPECT_EQ(pages, 1);
-
+    EXPECT_EQ(dovrel::test::pressPrint(form), 1);
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
-    dovrel::test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        QMetaObject::invokeMethod(&dialog, "accept");
-    });
-    child<QPushButton>(form, "Pdf_But")->click();
+    dovrel::test::pressSavePdf(form, path);
     EXPECT_TRUE(dialogs.shown.empty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

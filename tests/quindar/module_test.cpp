@@ -68,6 +68,15 @@ protected:
     {
         script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
     }
+    // Raw scores 3, 4, ..., 20 typed in for examinee 1 (no answers); returns them as the grid shows them.
+    static QStringList storeRawScores3To20()
+    {
+        QStringList raw;
+        for (int i = 0; i < 18; ++i)
+            raw << QString::number(i + 3);
+        storeUserRow({1, QString(), raw.join('-'), 0}, true);
+        return raw;
+    }
     bool resultsOffered()
     {
         return resultsOffered_;
@@ -286,10 +295,7 @@ TEST_F(QuindarModule, AnUnreadableInstructionIsReportedAndTheTestGoesOn)
 
 TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
 {
-    QStringList raw;
-    for (int i = 0; i < 18; ++i)
-        raw << QString::number(i + 3);
-    storeUserRow({1, QString(), raw.join('-'), 0}, true);
+    storeRawScores3To20();
     Examinee e;
     e.testDate = "5 марта 2003";
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
@@ -350,10 +356,7 @@ TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
 // with the examinee and the scores the window shows for the stored raw scores.
 TEST_F(QuindarModule, TheResultsWindowPrintsAndSavesItsReport)
 {
-    QStringList raw;
-    for (int i = 0; i < 18; ++i)
-        raw << QString::number(i + 3);
-    storeUserRow({1, QString(), raw.join('-'), 0}, true);
+    const QStringList raw = storeRawScores3To20();
     Examinee e;
     e.testDate = "5 марта 2003";
     QTemporaryDir out;

@@ -7,16 +7,13 @@
 #include "SarvikTestSupport.h"
 #include "Testing_Frm.h"
 
-#include "Modal.h"
+#include "ReportButtons.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QLabel>
@@ -382,24 +379,10 @@ TEST(SarvikResultsWindow, PrintsAndSavesTheReportOfWhatItShows)
     form.show();
     dovrel::test::shoot(form, QStringLiteral("sarvik_results.png"));
 
-    int pages = 0;
-    dovrel::test::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
-        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
-            preview->updatePreview();
-            pages = preview->pageCount();
-        }
-        dialog.reject();
-    });
-    child<QPushButton>(&form, "Print_But")->click();
-    EXPECT_EQ(pages, 1);
-
+    EXPECT_EQ(dovrel::test::pressPrint(form), 1);
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
-    dovrel::test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        QMetaObject::invokeMethod(&dialog, "accept");
-    });
-    child<QPushButton>(&form, "Pdf_But")->click();
+    dovrel::test::pressSavePdf(form, path);
     EXPECT_TRUE(call.dialogs.shown.empty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -4,6 +4,16 @@
 
 namespace dovrel::research {
 
+bool eachWithProgress(int total, const CountProgress& progress, const std::function<void(int i)>& each)
+{
+    for (int i = 0; i < total; ++i) {
+        if (progress && !progress(i, total))
+            return false;
+        each(i);
+    }
+    return !progress || progress(total, total);
+}
+
 uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction progress,
                            ResearchReceiveFunction receive,
                            const std::function<std::optional<TestResults>(int idDb, const CountProgress&)>& collect)

@@ -13,6 +13,10 @@ namespace dovrel::research {
 // Work done and all the work (examinees); false asks to stop.
 using CountProgress = std::function<bool(int done, int total)>;
 
+// Calls each(i) for i = 0 .. total - 1, telling `progress` before each and once more at the end; false as soon as
+// it asks to stop (the module's collection of its results then hands over nothing).
+bool eachWithProgress(int total, const CountProgress& progress, const std::function<void(int i)>& each);
+
 // The module's side: `collect` gathers the results of database idDb, calling its progress now and then, and gives
 // nothing when asked to stop. The bytes go to Receive; a failure is shown in the general error box over the caller's
 // window. Returns what the export returns; no exception crosses.
