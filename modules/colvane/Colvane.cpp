@@ -115,7 +115,10 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
 DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
                                                ResearchReceiveFunction Receive)
 {
-    return research::answerResearchData(IdDb, Context, Progress, Receive, researchData);
+    uint8_t handedOver = 0;
+    guarded(callerWindow(),
+            [&] { handedOver = research::answerResearchData(IdDb, Context, Progress, Receive, researchData); });
+    return handedOver;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)

@@ -72,17 +72,15 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Co
 {
     if (!QApplication::instance() || mainWindowOpen())
         return 0;
-    return dovrel::research::answerResearchData(
-        IdDb, Context, Progress, Receive,
-        [](int idDb, const dovrel::research::CountProgress& progress) -> std::optional<dovrel::research::TestResults> {
-            try {
-                TSarvik_Data data;
+    uint8_t handedOver = 0;
+    boundary([&] {
+        TSarvik_Data data;
+        handedOver = dovrel::research::answerResearchData(
+            IdDb, Context, Progress, Receive, [&](int idDb, const dovrel::research::CountProgress& progress) {
                 return CollectResearchData(data, idDb, progress);
-            } catch (const FolderMissing& e) {
-                dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
-                return std::nullopt;
-            }
-        });
+            });
+    });
+    return handedOver;
 }
 
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)

@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 #include "Main_Frm.h"
 #include "ResearchExport_Frm.h"
+#include "ShellFixture.h"
 
 // Each module has its own Data_Frm.h and Calc_Unit.h: they are named by their folders.
 #include "../../modules/colvane/Calc_Unit.h"
@@ -168,6 +169,29 @@ TEST_F(ResearchMenu, WritesTheStoredResultsOfEveryModuleWithoutNames)
         for (const char* name : {"Петров", "Сидорова", "Кузнецов", "Семья"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(name))) << file.toStdString() << " names " << name;
     }
+}
+
+// A module that cannot read what it stores says so (in the general error box, over the shell's window) and the
+// export stops there: no file is written, and nothing else is said.
+TEST_F(ResearchMenu, AModulesFailureStopsTheExportWithoutFiles)
+{
+    auto dm = openWithDatabase();
+    const qint64 woman = add(*dm, "Сидорова Анна", 41, "Ж");
+    {
+        colvane::TColvane_Data c;
+        c.storeRows(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
+    }
+    damageStoredValue(colvane::TColvane_Data::moduleFolder() + "/user.db", "User", "SecondRow", "User_ID", int(woman),
+                      "'9/9/9'");
+    dm->stampTestDate("COLVANE", woman);
+    dm->ReopenUserQuery();
+    auto form = openMainWindow(*dm);
+    QTemporaryDir target;
+    exportTo(*form, target.path());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.last().unforeseen);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Сидорова Анна"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(QDir(target.path()).entryList(QDir::Files).isEmpty());
 }
 
 // The item is there only with modules, and follows the list as the rest of the export menu does.

@@ -1,7 +1,5 @@
 #include "ResearchHandOver.h"
 
-#include "Dialogs.h"
-
 namespace dovrel::research {
 
 bool eachWithProgress(int total, const CountProgress& progress, const std::function<void(int i)>& each)
@@ -20,20 +18,16 @@ uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction
 {
     if (!receive)
         return 0;
-    bool handedOver = false;
-    guarded(callerWindow(), [&] {
-        // The shell's progress window repaints on every call: a few hundred calls are enough for a smooth bar.
-        const std::optional<TestResults> results = collect(idDb, [&](int done, int total) {
-            const bool report = progress && (done == 0 || done >= total || done % 64 == 0);
-            return !report || progress(context, done, total) != 0;
-        });
-        if (!results)
-            return;
-        const QByteArray bytes = encodeTestResults(*results);
-        receive(context, reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
-        handedOver = true;
+    // The shell's progress window repaints on every call: a few hundred calls are enough for a smooth bar.
+    const std::optional<TestResults> results = collect(idDb, [&](int done, int total) {
+        const bool report = progress && (done == 0 || done >= total || done % 64 == 0);
+        return !report || progress(context, done, total) != 0;
     });
-    return handedOver ? 1 : 0;
+    if (!results)
+        return 0;
+    const QByteArray bytes = encodeTestResults(*results);
+    receive(context, reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+    return 1;
 }
 
 namespace {

@@ -18,8 +18,8 @@ using CountProgress = std::function<bool(int done, int total)>;
 bool eachWithProgress(int total, const CountProgress& progress, const std::function<void(int i)>& each);
 
 // The module's side: `collect` gathers the results of database idDb, calling its progress now and then, and gives
-// nothing when asked to stop. The bytes go to Receive; a failure is shown in the general error box over the caller's
-// window. Returns what the export returns; no exception crosses.
+// nothing when asked to stop. The bytes go to Receive. Returns what the export returns: 1 when handed over, else 0.
+// Exceptions pass on: the export shows them in the general error box and lets none cross into the shell.
 uint8_t answerResearchData(int32_t idDb, void* context, ResearchProgressFunction progress,
                            ResearchReceiveFunction receive,
                            const std::function<std::optional<TestResults>(int idDb, const CountProgress&)>& collect);
