@@ -18,7 +18,7 @@ function(dovrel_add_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} MODULE ${M_SOURCES})
   target_compile_definitions(${name} PRIVATE DOVREL_MODULE_BUILD)
-  target_link_libraries(${name} PRIVATE ${M_LIBRARIES} dovrel_common)
+  target_link_libraries(${name} PRIVATE ${M_LIBRARIES} dovrel_widgets)
   # Static libraries' symbols stay inside the module too, so nothing keeps it mapped after unloading.
   target_link_options(${name} PRIVATE -Wl,-z,defs -Wl,--exclude-libs,ALL)
   set_target_properties(${name} PROPERTIES

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <sqlite3.h>
-
 namespace dovrel {
 
 namespace {
@@ -45,18 +43,6 @@ QString columnNamed(const QStringList& columns, const QString& name)
 QString placeholders(qsizetype n)
 {
     return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
-}
-
-// Copies one value with its storage class from a result column to a statement parameter.
-void bindValue(SQLite::Statement& statement, int index, const SQLite::Column& value)
-{
-    switch (value.getType()) {
-    case SQLITE_INTEGER: statement.bind(index, value.getInt64()); break;
-    case SQLITE_FLOAT: statement.bind(index, value.getDouble()); break;
-    case SQLITE_TEXT: statement.bind(index, value.getString()); break;
-    case SQLITE_BLOB: statement.bind(index, value.getBlob(), value.getBytes()); break;
-    default: statement.bind(index); break;
-    }
 }
 
 } // namespace
@@ -231,8 +217,7 @@ void TDovrel_DataModule::RefreshData()
 
     QStringList order;
     for (const SortEntry& e : validSortEntries(SortFields, userColumns()))
-        order << quoteIdentifier(e.column) + QStringLiteral(" COLLATE NOCASE") +
-                     (e.descending ? QStringLiteral(" DESC") : QString());
+        order << db_->noCase(quoteIdentifier(e.column)) + (e.descending ? QStringLiteral(" DESC") : QString());
     orderClause_ = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     userQueryText_ = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM \"USER\" WHERE ID_DBUSER = ?") + orderClause_;
@@ -251,7 +236,8 @@ void TDovrel_DataModule::ReopenUserQuery()
 std::vector<ExamineeDatabase> TDovrel_DataModule::databases()
 {
     std::vector<ExamineeDatabase> out;
-    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" ORDER BY NAME COLLATE NOCASE, ID_DB"));
+    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" ORDER BY %1, ID_DB")
+                              .arg(db_->noCase(QStringLiteral("NAME"))));
     while (q.executeStep())
         out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1)), !columnText(q.getColumn(2)).isEmpty()});
     return out;
@@ -283,7 +269,7 @@ DbFormRefusal TDovrel_DataModule::checkDatabaseForm(bool adding, const QString& 
     if (password != passwordAgain)
         return DbFormRefusal::PasswordsDiffer;
     if (adding) {
-        auto q = db_->prepare(QStringLiteral("SELECT count(*) FROM \"DB\" WHERE NAME = ? COLLATE NOCASE"));
+        auto q = db_->prepare(QStringLiteral("SELECT count(*) FROM \"DB\" WHERE %1 = ?").arg(db_->noCase(QStringLiteral("NAME"))));
         q.bind(1, utf8(name));
         if (q.executeStep() && q.getColumn(0).getInt() > 0)
             return DbFormRefusal::NameTaken;
@@ -294,11 +280,10 @@ DbFormRefusal TDovrel_DataModule::checkDatabaseForm(bool adding, const QString& 
 int TDovrel_DataModule::addDatabase(const QString& name, const QString& password)
 {
     const QString hash = hashPassword(password);
-    auto q = db_->prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, ?)"));
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, ?) RETURNING ID_DB"));
     q.bind(1, utf8(name.trimmed()));
     q.bind(2, utf8(hash));
-    q.exec();
-    CurrentDbId = static_cast<int>(db_->db().getLastInsertRowid());
+    CurrentDbId = static_cast<int>(q.execReturning());
     return CurrentDbId;
 }
 
@@ -326,16 +311,15 @@ void TDovrel_DataModule::deleteDatabase(int id)
 
 qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
 {
-    auto q = db_->prepare(
-        QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") VALUES (?, ?, ?, ?, ?)"));
+    // The inserted row's own number, not the table's highest: another program may insert meanwhile.
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") "
+                                         "VALUES (?, ?, ?, ?, ?) RETURNING ID_USER"));
     q.bind(1, CurrentDbId);
     q.bind(2, utf8(input.fio));
     q.bind(3, input.age);
     q.bind(4, utf8(input.sex));
     q.bind(5, utf8(input.group));
-    q.exec();
-    // The connection's own last insert, not the table's highest number: another program may insert meanwhile.
-    return db_->db().getLastInsertRowid();
+    return q.execReturning();
 }
 
 void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input)
@@ -356,7 +340,7 @@ void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
         return;
     // One statement with one parameter per examinee; a selection beyond the engine's parameter limit is split,
     // inside one transaction, so the deletion stays all or nothing.
-    const qsizetype limit = sqlite3_limit(db_->db().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const qsizetype limit = db_->maxParameters();
     WriteTransaction t(*db_);
     for (qsizetype from = 0; from < ids.size(); from += limit) {
         const qsizetype n = std::min(limit, ids.size() - from);
@@ -373,8 +357,8 @@ void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
 std::vector<ExamineeGroup> TDovrel_DataModule::groups()
 {
     std::vector<ExamineeGroup> out;
-    auto q = db_->prepare(
-        QStringLiteral("SELECT ID_GROUP, NAME FROM \"GROUP\" ORDER BY NAME COLLATE NOCASE, ID_GROUP"));
+    auto q = db_->prepare(QStringLiteral("SELECT ID_GROUP, NAME FROM \"GROUP\" ORDER BY %1, ID_GROUP")
+                              .arg(db_->noCase(QStringLiteral("NAME"))));
     while (q.executeStep())
         out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1))});
     return out;
@@ -399,10 +383,9 @@ void requireGroupName(const QString& name)
 int TDovrel_DataModule::addGroup(const QString& name)
 {
     requireGroupName(name);
-    auto q = db_->prepare(QStringLiteral("INSERT INTO \"GROUP\" (NAME) VALUES (?)"));
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"GROUP\" (NAME) VALUES (?) RETURNING ID_GROUP"));
     q.bind(1, utf8(name));
-    q.exec();
-    return static_cast<int>(db_->db().getLastInsertRowid());
+    return static_cast<int>(q.execReturning());
 }
 
 void TDovrel_DataModule::renameGroup(int id, const QString& name)
@@ -557,12 +540,9 @@ void TDovrel_DataModule::ensureClipboard()
     QStringList definitions;
     clipboardColumns_.clear();
     clipboardIntegers_.clear();
-    auto q = db_->prepare(QStringLiteral("SELECT name, type FROM pragma_table_info('USER') ORDER BY cid"));
-    for (int i = 0; q.executeStep(); ++i) {
-        if (i < 2)
-            continue;
-        const QString name = columnText(q.getColumn(0));
-        const QString type = columnText(q.getColumn(1));
+    const std::vector<TableColumn> columns = db_->tableColumns(QStringLiteral("USER"));
+    for (size_t i = 2; i < columns.size(); ++i) {
+        const auto& [name, type] = columns[i];
         clipboardColumns_ << name;
         clipboardIntegers_ << type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
         definitions << quoteIdentifier(name) + QLatin1Char(' ') + (type.isEmpty() ? QStringLiteral("TEXT") : type);
@@ -594,7 +574,7 @@ void TDovrel_DataModule::copyExaminees(const QList<qint64>& ids)
         read.bind(1, static_cast<int64_t>(id));
         if (read.executeStep()) {
             for (int i = 0; i < clipboardColumns_.size(); ++i)
-                bindValue(write, i + 1, read.getColumn(i));
+                write.bind(i + 1, read.getColumn(i));
             write.exec();
             write.reset();
         }
@@ -625,12 +605,12 @@ int TDovrel_DataModule::pasteExaminees()
         while (read.executeStep()) {
             write.bind(1, CurrentDbId);
             for (int i = 0; i < clipboardColumns_.size(); ++i) {
-                const SQLite::Column value = read.getColumn(i);
+                const Column value = read.getColumn(i);
                 // An empty text (an examinee without a group, say) comes back as null; numbers and dates as they were.
                 if (!clipboardIntegers_[i] && (value.isNull() || value.getString().empty()))
                     write.bind(i + 2);
                 else
-                    bindValue(write, i + 2, value);
+                    write.bind(i + 2, value);
             }
             write.exec();
             write.reset();

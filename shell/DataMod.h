@@ -145,7 +145,7 @@ public:
     // The statement yields ID_USER, ID_DBUSER, FIO, AGE, SEX, GROUP, then the date columns in that order.
     void setModuleColumns(const std::vector<ModuleInfo>& modules);
     QStringList dateFields() const;
-    void load(SQLite::Statement& statement);
+    void load(Statement& statement);
 
 private:
     struct Row;
@@ -276,7 +276,7 @@ public:
     // program's data folder on its first start; checks the DB folder (throws DbFolderMissing); opens DB/Dovrel.db,
     // creating the tables empty when missing and migrating older
     // schema versions forward; AddModuleColumns; reads Dovrel.ini; reads the module list.
-    // Engine failures throw DbError or SQLite::Exception.
+    // Engine failures throw DbError.
     TDovrel_DataModule();
     // DataModuleDestroy when not yet done; never throws.
     ~TDovrel_DataModule();
@@ -309,8 +309,8 @@ public:
 
     // --- The examinee list
     ExamineeModel& userQuery() { return *userQuery_; }
-    // Rebuilds the list statement from the valid entries of SortFields (each column quoted, COLLATE NOCASE,
-    // DESC where asked); no order clause when none.
+    // Rebuilds the list statement from the valid entries of SortFields (each column quoted, in Russian order
+    // without regard to case, DESC where asked); no order clause when none.
     void RefreshData();
     // RefreshData, then the examinees of CurrentDbId reloaded into userQuery(). The window keeps its current
     // examinee through idAt()/rowOfId().

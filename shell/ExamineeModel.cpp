@@ -221,7 +221,7 @@ QStringList ExamineeModel::dateFields() const
     return store_->dateFields;
 }
 
-void ExamineeModel::load(SQLite::Statement& statement)
+void ExamineeModel::load(Statement& statement)
 {
     beginResetModel();
     Store& s = *store_;

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <optional>
 
@@ -110,7 +108,7 @@ void compileTable(Connection& db, const QString& path)
         failFile(path, QStringLiteral("файл не читается"));
 
     std::vector<ColumnDef> columns;
-    std::optional<SQLite::Statement> insert;
+    std::optional<Statement> insert;
     int lineNo = 0;
     while (!file.atEnd()) {
         const QString line = decodeLine(file.readLine(), path, ++lineNo);
@@ -133,8 +131,8 @@ void compileTable(Connection& db, const QString& path)
                                               .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
                                                    QStringList(names.size(), QStringLiteral("?"))
                                                        .join(QStringLiteral(", ")))));
-            } catch (const SQLite::Exception& e) {
-                fail(path, lineNo, QStringLiteral("таблица не создаётся: %1").arg(QString::fromUtf8(e.what())));
+            } catch (const DbEngineError& e) {
+                fail(path, lineNo, QStringLiteral("таблица не создаётся: %1").arg(e.message()));
             }
             continue;
         }
@@ -167,10 +165,10 @@ void compileTable(Connection& db, const QString& path)
         }
         try {
             insert->exec();
-        } catch (const SQLite::Exception& e) {
-            if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_PRIMARYKEY && key)
+        } catch (const DbEngineError& e) {
+            if (e.failure() == DbEngineError::Failure::DuplicateKey && key)
                 fail(path, lineNo, QStringLiteral("значение ключа «%1» уже встречалось").arg(excerpt(*key)));
-            fail(path, lineNo, QStringLiteral("строка не записывается: %1").arg(QString::fromUtf8(e.what())));
+            fail(path, lineNo, QStringLiteral("строка не записывается: %1").arg(e.message()));
         }
     }
     if (columns.empty())

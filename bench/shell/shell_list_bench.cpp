@@ -1,5 +1,6 @@
 // The examinee list of a database with 100,000 examinees: reloading it sorted by FIO and then AGE descending
-// through the list model, moving back to a remembered examinee, and the bare SQLite query on the same data.
+// through the list model, moving back to a remembered examinee, and the bare query on the same data, through the
+// database layer and on the engine's own interface.
 #include "DataMod.h"
 #include "ProgramFolder.h"
 
@@ -20,6 +21,7 @@ using dovrel::TDovrel_DataModule;
 constexpr int kExaminees = 100000;
 
 TDovrel_DataModule* dataModule = nullptr;
+QString databasePath;
 
 // Surnames, names and patronymics in mixed letter case, many equal surnames: the order needs the collation
 // beyond the first letters.
@@ -125,6 +127,32 @@ void BM_BareQuerySortedNoCase(benchmark::State& state)
 }
 BENCHMARK(BM_BareQuerySortedNoCase)->Unit(benchmark::kMillisecond);
 
+// The bare query on a connection of the engine's own, without the database layer: stepping through the rows.
+// `collation` is registered on it as COLLATOR_ONLY when given.
+void engineQuery(benchmark::State& state, const char* order, int (*collation)(void*, int, const void*, int, const void*))
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("the database does not open");
+        sqlite3_close(db);
+        return;
+    }
+    if (collation)
+        sqlite3_create_collation_v2(db, "COLLATOR_ONLY", SQLITE_UTF8, nullptr, collation, nullptr);
+    const QByteArray sql = QByteArray(kBareSelect) + order;
+    for (auto _ : state) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &q, nullptr);
+        sqlite3_bind_int(q, 1, dataModule->CurrentDbId);
+        int n = 0;
+        while (sqlite3_step(q) == SQLITE_ROW)
+            ++n;
+        sqlite3_finalize(q);
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_close(db);
+}
+
 // The same order through the collator alone, as the NOCASE collation compared before its shortcut.
 int collatorOnly(void*, int n1, const void* s1, int n2, const void* s2)
 {
@@ -134,9 +162,7 @@ int collatorOnly(void*, int n1, const void* s1, int n2, const void* s2)
 
 void BM_BareQuerySortedCollatorOnly(benchmark::State& state)
 {
-    sqlite3_create_collation_v2(dataModule->connection().db().getHandle(), "COLLATOR_ONLY", SQLITE_UTF8, nullptr,
-                                collatorOnly, nullptr);
-    bareQuery(state, " ORDER BY \"FIO\" COLLATE COLLATOR_ONLY, \"AGE\" DESC");
+    engineQuery(state, " ORDER BY \"FIO\" COLLATE COLLATOR_ONLY, \"AGE\" DESC", collatorOnly);
 }
 BENCHMARK(BM_BareQuerySortedCollatorOnly)->Unit(benchmark::kMillisecond);
 
@@ -151,6 +177,13 @@ void BM_BareQueryUnsorted(benchmark::State& state)
     bareQuery(state, "");
 }
 BENCHMARK(BM_BareQueryUnsorted)->Unit(benchmark::kMillisecond);
+
+// BM_BareQueryUnsorted without the database layer: what the layer costs.
+void BM_EngineQueryUnsorted(benchmark::State& state)
+{
+    engineQuery(state, "", nullptr);
+}
+BENCHMARK(BM_EngineQueryUnsorted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -167,6 +200,7 @@ int main(int argc, char** argv)
     modules.write("[QUINDAR]\nShortCaption=16 PF\n[COLVANE]\nShortCaption=Люшер\n[SARVIK]\nShortCaption=Sarvik\n");
     modules.close();
     dovrel::setProgramFolder(folder.path());
+    databasePath = folder.filePath("DB/Dovrel.db");
 
     TDovrel_DataModule dm;
     dm.addDatabase("Большая", "");

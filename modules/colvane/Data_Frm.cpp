@@ -13,7 +13,7 @@ namespace dovrel::colvane {
 
 namespace {
 
-QVariant value(const SQLite::Column& column)
+QVariant value(const Column& column)
 {
     if (column.isNull())
         return {};

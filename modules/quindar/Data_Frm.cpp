@@ -21,7 +21,7 @@ namespace {
 constexpr int kSchemaVersion = 1;
 
 // A number of a content table (keys, norm bands, age groups): a whole number, NULL read as 0.
-int contentNumber(SQLite::Statement& q, int column, const char* table)
+int contentNumber(dovrel::Statement& q, int column, const char* table)
 {
     try {
         return static_cast<int>(dovrel::storedInteger(q.getColumn(column), INT_MIN, INT_MAX).value_or(0));
@@ -32,7 +32,7 @@ int contentNumber(SQLite::Statement& q, int column, const char* table)
     }
 }
 
-std::vector<Band> readBands(SQLite::Statement& q, const char* table)
+std::vector<Band> readBands(dovrel::Statement& q, const char* table)
 {
     std::vector<Band> bands;
     while (q.executeStep())
@@ -42,7 +42,7 @@ std::vector<Band> readBands(SQLite::Statement& q, const char* table)
 }
 
 // A value of the shell's examinee table as a typed cell: numbers stay numbers, NULL stays empty.
-dovrel::CellValue cellOf(const SQLite::Column& c)
+dovrel::CellValue cellOf(const dovrel::Column& c)
 {
     if (c.isInteger())
         return static_cast<qint64>(c.getInt64());

@@ -20,15 +20,13 @@ int share(long double fraction, int k)
 }
 } // namespace
 
-dovrel::Box ScoreMessage(ScoreResult result)
+QString ScoreRefusalText(ScoreResult result)
 {
-    const QString text =
-        result == ScoreResult::WrongCount
-            ? QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
-                             "тестирования.")
-            : QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите "
-                             "данные тестирования.");
-    return {QStringLiteral("Предупреждение"), text, dovrel::BoxIcon::Error};
+    return result == ScoreResult::WrongCount
+               ? QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
+                                "тестирования.")
+               : QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите "
+                                "данные тестирования.");
 }
 
 int RoundHalfUp(double x)

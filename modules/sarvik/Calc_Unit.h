@@ -1,10 +1,9 @@
 #pragma once
 // Scoring of the inventory: answers to raw scale scores, raw scores to K-corrected T-scores.
 // The counting itself is plain functions of values; ScoreAnswers and ConvertToTScores read and write through the
-// data module. None of them shows a box: a refused scoring returns its reason, and ScoreMessage gives the box the
-// windows show for it.
+// data module. None of them shows a box: a refused scoring returns its reason, and ScoreRefusalText says it in the
+// words the windows show.
 #include "Data_Frm.h"
-#include "Dialogs.h"
 
 #include <optional>
 
@@ -19,8 +18,8 @@ enum class ScoreResult {
     WrongCount, // the answer string is not one answer per item
 };
 
-// The box shown when scoring is refused.
-dovrel::Box ScoreMessage(ScoreResult result);
+// What the user is told when scoring is refused (NoAnswers or WrongCount).
+QString ScoreRefusalText(ScoreResult result);
 
 // Half up for the non-negative values of the K-correction: 3.5 -> 4, 5.2 -> 5, 2.6 -> 3.
 int RoundHalfUp(double x);

@@ -47,13 +47,13 @@ int scaleIndex(const QString& name)
     return -1;
 }
 
-QString text(SQLite::Statement& q, int column)
+QString text(Statement& q, int column)
 {
     return columnText(q.getColumn(column));
 }
 
 // A number of a content table: a whole number, NULL read as 0.
-int contentNumber(SQLite::Statement& q, int column, const QString& table)
+int contentNumber(Statement& q, int column, const QString& table)
 {
     try {
         return static_cast<int>(storedInteger(q.getColumn(column), INT_MIN, INT_MAX).value_or(0));
@@ -271,7 +271,7 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
     if (change.raw)
         for (const char* n : ScaleNames)
             columns << QString::fromLatin1(n);
-    const auto bindValues = [&](SQLite::Statement& q, int first) {
+    const auto bindValues = [&](Statement& q, int first) {
         int i = first;
         if (change.answer)
             q.bind(i++, change.answer->toStdString());

@@ -1,6 +1,8 @@
 #include "Look_Unit.h"
 
+#include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Dialogs.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -117,6 +119,11 @@ QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent)
         data.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской") : QStringLiteral("Женский"));
     add(QStringLiteral("Возраст:"), "Age_Label", QString::number(data.ExamineeAge));
     return box;
+}
+
+dovrel::Box ScoreMessage(ScoreResult result)
+{
+    return {QStringLiteral("Предупреждение"), ScoreRefusalText(result), dovrel::BoxIcon::Error};
 }
 
 QPixmap inventoryPicture(int size)

@@ -11,9 +11,14 @@ class QGroupBox;
 class QTableWidget;
 class QWidget;
 
+namespace dovrel {
+struct Box;
+}
+
 namespace sarvik {
 
 class TSarvik_Data;
+enum class ScoreResult;
 
 QColor gridColor();  // RGB (233, 251, 254), the background of every grid
 QColor navyColor();  // RGB (0, 0, 128)
@@ -41,6 +46,9 @@ void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidth
 
 // The box "Информация о тестируемом" with the labels Date_Label, FIO_Label, Group_Label, Sex_Label, Age_Label.
 QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent);
+
+// The box shown when scoring is refused: ScoreRefusalText as a warning with the error icon.
+dovrel::Box ScoreMessage(ScoreResult result);
 
 // The picture of the main window: a profile over a sheet.
 QPixmap inventoryPicture(int size);

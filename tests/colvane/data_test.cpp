@@ -66,7 +66,9 @@ TEST(ColvaneData, StoringAgainReplacesTheExamineesRowsOnly)
     EXPECT_EQ(data.findRows(8)->second, QStringLiteral("7/6/5/4/3/2/1/0"));
 
     Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
-    EXPECT_EQ(db.db().execAndGet("SELECT count(*) FROM \"User\"").getInt(), 2);
+    auto rows = db.prepare(QStringLiteral("SELECT count(*) FROM \"User\""));
+    ASSERT_TRUE(rows.executeStep());
+    EXPECT_EQ(rows.getColumn(0).getInt(), 2);
 }
 
 TEST(ColvaneData, CopiesTheShellsRecordAndStampsTheDateWhenStored)

@@ -107,7 +107,9 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
         db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
         tx.commit();
     }
-    EXPECT_EQ(db.db().execAndGet("SELECT group_concat(x) FROM t").getString(), "2");
+    auto rows = db.prepare(QStringLiteral("SELECT group_concat(x) FROM t"));
+    ASSERT_TRUE(rows.executeStep());
+    EXPECT_EQ(rows.getColumn(0).getString(), "2");
     EXPECT_EQ(db.columns(QStringLiteral("t")), QStringList{QStringLiteral("x")});
     EXPECT_TRUE(db.tableExists(QStringLiteral("T")));
 }
@@ -161,7 +163,7 @@ TEST(Database, AttachedContentIsReadOnly)
     Connection db(folder.file(QStringLiteral("DB/user.db")), Connection::Mode::Create);
     db.attachReadOnly(folder.file(QStringLiteral("DB/content.db")), QStringLiteral("content"));
     EXPECT_TRUE(db.tableExists(QStringLiteral("Q"), QStringLiteral("content")));
-    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO content.Q VALUES (1)")), SQLite::Exception);
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO content.Q VALUES (1)")), DbEngineError);
     EXPECT_THROW(db.attachReadOnly(folder.file(QStringLiteral("DB/none.db")), QStringLiteral("other")), DbError);
 }
 

@@ -303,12 +303,10 @@ TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
     EXPECT_EQ(ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")), ScoreResult::WrongCount);
     EXPECT_FALSE(data.FindUser(3)) << "nothing is stored for a string of the wrong length";
 
-    const dovrel::Box count = ScoreMessage(ScoreResult::WrongCount);
-    EXPECT_EQ(count.title, QStringLiteral("Предупреждение"));
-    EXPECT_EQ(count.icon, dovrel::BoxIcon::Error);
-    EXPECT_EQ(count.text, QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите "
-                                         "процесс тестирования."));
-    EXPECT_EQ(ScoreMessage(ScoreResult::NoAnswers).text,
+    EXPECT_EQ(ScoreRefusalText(ScoreResult::WrongCount),
+              QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
+                             "тестирования."));
+    EXPECT_EQ(ScoreRefusalText(ScoreResult::NoAnswers),
               QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите данные "
                              "тестирования."));
 }

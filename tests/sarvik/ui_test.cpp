@@ -2,6 +2,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Help_Frm.h"
+#include "Look_Unit.h"
 #include "Main_Frm.h"
 #include "Result_Frm.h"
 #include "SarvikTestSupport.h"
@@ -74,6 +75,16 @@ void press(QWidget* w, Qt::Key key, int times = 1)
 }
 
 } // namespace
+
+TEST(SarvikScoringRefusal, TheWindowsShowItAsAWarningWithTheErrorIcon)
+{
+    for (const ScoreResult result : {ScoreResult::NoAnswers, ScoreResult::WrongCount}) {
+        const dovrel::Box box = ScoreMessage(result);
+        EXPECT_EQ(box.title, QStringLiteral("Предупреждение"));
+        EXPECT_EQ(box.icon, dovrel::BoxIcon::Error);
+        EXPECT_EQ(box.text, ScoreRefusalText(result));
+    }
+}
 
 TEST(SarvikAdministration, LastAnswerStoresScoresAndClosesWithoutAsking)
 {

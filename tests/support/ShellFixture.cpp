@@ -30,10 +30,9 @@ void createShellDatabase(const QStringList& moduleColumns)
 int addExamineeDatabase(const QString& name)
 {
     Connection db(shellDatabasePath(), Connection::Mode::ReadWrite);
-    auto q = db.prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, '')"));
+    auto q = db.prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, '') RETURNING ID_DB"));
     q.bind(1, name.toStdString());
-    q.exec();
-    return static_cast<int>(db.db().getLastInsertRowid());
+    return static_cast<int>(q.execReturning());
 }
 
 int addExaminee(const ExamineeRow& row)
@@ -43,7 +42,7 @@ int addExaminee(const ExamineeRow& row)
                      QStringLiteral("\"GROUP\"")};
     for (auto it = row.dates.begin(); it != row.dates.end(); ++it)
         cols << quoteIdentifier(it.key());
-    auto q = db.prepare(QStringLiteral("INSERT INTO \"USER\" (%1) VALUES (%2)")
+    auto q = db.prepare(QStringLiteral("INSERT INTO \"USER\" (%1) VALUES (%2) RETURNING ID_USER")
                             .arg(cols.join(QStringLiteral(", ")),
                                  QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     q.bind(1, row.dbId);
@@ -54,8 +53,7 @@ int addExaminee(const ExamineeRow& row)
     int i = 6;
     for (auto it = row.dates.begin(); it != row.dates.end(); ++it)
         bindText(q, i++, isoDate(it.value()));
-    q.exec();
-    return static_cast<int>(db.db().getLastInsertRowid());
+    return static_cast<int>(q.execReturning());
 }
 
 void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,

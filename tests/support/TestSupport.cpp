@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Database.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,8 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
-
-#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +61,9 @@ bool copyRecursively(const QString& from, const QString& to)
 } // namespace
 
 HeldLock::HeldLock(const QString& path, Kind kind)
-    : db_(std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE))
+    : db_(std::make_unique<Connection>(path, Connection::Mode::ReadWrite))
 {
-    db_->exec(kind == Kind::Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    db_->exec(kind == Kind::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 HeldLock::~HeldLock()

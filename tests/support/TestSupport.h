@@ -15,8 +15,8 @@ class QWidget;
 #include <memory>
 #include <string>
 
-namespace SQLite {
-class Database;
+namespace dovrel {
+class Connection;
 }
 
 namespace dovrel::test {
@@ -97,8 +97,8 @@ std::string cLibraryHalf();
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
                     const QByteArray& testDate);
 
-// Another program's lock on a database file while it lives (or until release()): a connection of its own, without
-// retries, in a write transaction. Write: others may still read but not write. Exclusive: others can do neither.
+// Another program's lock on a database file while it lives (or until release()): a connection of its own in a
+// transaction. Write: others may still read but not write. Exclusive: others can do neither.
 class HeldLock {
 public:
     enum class Kind { Write, Exclusive };
@@ -109,7 +109,7 @@ public:
     void release();
 
 private:
-    std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<Connection> db_;
 };
 
 // Catches what would reach the desktop's URL handlers (file, http, https, mailto) while it lives: help must open

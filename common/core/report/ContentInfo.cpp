@@ -13,7 +13,7 @@ bool isDemonstrationContent(Connection& connection, const QString& schema)
     if (!columns.contains(QStringLiteral("Name"), Qt::CaseInsensitive) ||
         !columns.contains(QStringLiteral("Value"), Qt::CaseInsensitive))
         return false;
-    SQLite::Statement q = connection.prepare(QStringLiteral("SELECT \"Value\" FROM %1.%2 WHERE \"Name\" = ?")
+    Statement q = connection.prepare(QStringLiteral("SELECT \"Value\" FROM %1.%2 WHERE \"Name\" = ?")
                                                  .arg(quoteIdentifier(schema), quoteIdentifier(table)));
     q.bind(1, "Demonstration");
     return q.executeStep() && columnText(q.getColumn(0)).trimmed() == QStringLiteral("1");

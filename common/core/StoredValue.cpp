@@ -28,7 +28,7 @@ QString excerpt(const QString& value, int limit)
     return shown;
 }
 
-std::optional<qint64> storedInteger(const SQLite::Column& column, qint64 min, qint64 max)
+std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max)
 {
     if (column.isNull())
         return std::nullopt;

@@ -8,11 +8,9 @@
 #include <functional>
 #include <optional>
 
-namespace SQLite {
-class Column;
-}
-
 namespace dovrel {
+
+class Column;
 
 // The ages the shell's examinee editor takes.
 inline constexpr int kMinExamineeAge = 5;
@@ -49,6 +47,6 @@ uint8_t answerStoredResults(const int32_t* ids, int32_t count, uint8_t* stored,
 // A sex letter with a NUL or a byte that was not UTF-8 inside is damaged (the shell hands a NUL over as U+FFFD).
 void checkExamineeSex(const QString& fio, const QString& sex);
 // AGE: nothing when none is stored, else a whole number the examinee editor takes.
-std::optional<int> examineeAge(const SQLite::Column& age, const QString& fio);
+std::optional<int> examineeAge(const Column& age, const QString& fio);
 
 } // namespace dovrel

@@ -1,7 +1,7 @@
 #pragma once
 // A shortcut for the NOCASE collation (Database.h): many comparisons of a sort are decided by the first letter at
 // which two names differ, and for the letters of Russian and Latin names that is known without asking the
-// collator. Internal to common/.
+// collator. Internal to the database layer.
 #include <optional>
 
 namespace dovrel::detail {

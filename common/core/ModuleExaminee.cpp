@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <SQLiteCpp/Column.h>
-
 namespace dovrel {
 
 namespace {
@@ -36,7 +34,7 @@ void checkExamineeSex(const QString& fio, const QString& sex)
                                   .arg(excerpt(fio), excerpt(sex)));
 }
 
-std::optional<int> examineeAge(const SQLite::Column& age, const QString& fio)
+std::optional<int> examineeAge(const Column& age, const QString& fio)
 {
     try {
         const std::optional<qint64> years = storedInteger(age, kMinExamineeAge, kMaxExamineeAge);

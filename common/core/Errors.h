@@ -22,6 +22,26 @@ public:
     using Error::Error;
 };
 
+// The engine failed a statement (a constraint, a corrupt file, a statement it refused); the text is the engine's own.
+// failure() tells apart what callers treat on their own.
+class DbEngineError : public DbError {
+public:
+    enum class Failure {
+        Other,
+        Busy,         // another program held a lock past the retries
+        DuplicateKey, // a second row with the same primary or unique key
+    };
+    DbEngineError(const QString& message, Failure failure)
+        : DbError(message)
+        , failure_(failure)
+    {
+    }
+    Failure failure() const { return failure_; }
+
+private:
+    Failure failure_;
+};
+
 // Another program held the database locked for longer than the retries wait (15 times, 100 ms apart). The text
 // is the one the user sees: nothing is lost, and the same command can be tried again once the other program is done.
 class DbLocked : public DbError {

@@ -7,11 +7,9 @@
 
 #include <optional>
 
-namespace SQLite {
-class Column;
-}
-
 namespace dovrel {
+
+class Column;
 
 // Whether a text read back from a database is whole: no NUL character and no byte that was not UTF-8 (which
 // columnText() reads as U+FFFD). The suite writes neither into the answers, scores, rankings and sex letters it
@@ -26,6 +24,6 @@ QString excerpt(const QString& value, int limit = 60);
 // A stored whole number from `min` to `max`; nothing for NULL. Anything else (a text, a real number, a blob, a
 // number out of range) throws DataFormatError whose message quotes the stored value: «30.7» не является целым
 // числом от 5 до 120. The caller adds what the value is and whose.
-std::optional<qint64> storedInteger(const SQLite::Column& column, qint64 min, qint64 max);
+std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max);
 
 } // namespace dovrel

@@ -1,0 +1,220 @@
+#pragma once
+// The suite's database interface: Connection, Statement and Column. Every deliverable reads and writes its databases
+// through these; no caller sees the engine underneath.
+//
+// Back ends. Connection is a façade over a back end (DatabaseBackend.h). There is one today: SQLite files through
+// SQLiteCpp (SqliteBackend.cpp), the only files that include the engine's headers. A server back end (PostgreSQL
+// through libpq) is a second pair of ConnectionBackend and StatementBackend classes in files of its own beside it,
+// with a second way to open a Connection; callers stay as they are. What differs in the engines' SQL stays here:
+// - the schema version of a database: userVersion() and setUserVersion() (SQLite: PRAGMA user_version);
+// - Russian order and comparison without regard to letter case: noCase() (SQLite: COLLATE NOCASE, replaced below);
+// - write transactions: WriteTransaction (SQLite: BEGIN IMMEDIATE);
+// - the tables and columns of a database: tableExists(), columns(), tableColumns();
+// - how many values one statement may bind: maxParameters();
+// - the read-only attach of a content database: attachReadOnly(), a feature of SQLite files only (content databases
+//   are SQLite files shipped with the program, whatever holds the examinees).
+// A new row's key comes back from INSERT … RETURNING (execReturning()), which both engines understand.
+//
+// An SQLite connection, as every deliverable uses it:
+// - locks are retried 15 times, 100 ms apart, before the engine reports them;
+// - NOCASE is replaced by a Unicode case-insensitive collation in Russian order (Cyrillic, ё with е), so an order
+//   clause "COLLATE NOCASE" sorts names as a Russian reader expects. Use it in queries only, never in a column or
+//   index definition, or other tools would see such an index as corrupt.
+//
+// Failures. Opening a database that cannot be opened throws DbError. The engine's own failures are DbEngineError
+// with the engine's text: unforeseen errors. exec() and the write transactions, where a write waits for its lock,
+// report a lock that outlasted the retries as DbLocked; a statement stepped by its caller throws DbEngineError
+// (isLockError tells such a lock, lockAware turns it into DbLocked).
+#include "Errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dovrel {
+
+namespace backend {
+class ConnectionBackend;
+class StatementBackend;
+} // namespace backend
+
+// How a value of a result row is stored.
+enum class ColumnType { Integer, Float, Text, Blob, Null };
+
+// One value of the current row of a statement, read when asked: valid while its statement lives, and it reads
+// whatever row the statement is on. Reading without a row, or beyond the last column, throws DbEngineError.
+class Column {
+public:
+    int getInt() const;
+    qint64 getInt64() const;
+    double getDouble() const;
+    // The text in UTF-8, "" for NULL: getBytes() bytes, a NUL among them possibly (columnText reads it whole).
+    const char* getText() const;
+    // The stored bytes of a text or blob as they are.
+    std::string getString() const;
+    const void* getBlob() const;
+    int getBytes() const;
+    ColumnType getType() const;
+    bool isNull() const { return getType() == ColumnType::Null; }
+    bool isInteger() const { return getType() == ColumnType::Integer; }
+    bool isFloat() const { return getType() == ColumnType::Float; }
+    bool isText() const { return getType() == ColumnType::Text; }
+    bool isBlob() const { return getType() == ColumnType::Blob; }
+
+private:
+    friend class Statement;
+    Column(const backend::StatementBackend& statement, int index)
+        : statement_(&statement)
+        , index_(index)
+    {
+    }
+    const backend::StatementBackend* statement_;
+    int index_;
+};
+
+// A prepared statement: values bound by position (1-based), then stepped row by row or executed at once. Texts are
+// bound as UTF-8 with their length. Movable, not copyable; it belongs to its connection and must not outlive it.
+class Statement {
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+
+    void bind(int index); // NULL
+    void bind(int index, int value);
+    void bind(int index, unsigned value);
+    void bind(int index, long value);
+    void bind(int index, long long value);
+    void bind(int index, double value);
+    void bind(int index, const std::string& utf8);
+    void bind(int index, const char* utf8); // NULL for a null pointer
+    void bind(int index, const void* blob, int bytes);
+    // A value of another statement's row, with its storage class (a clipboard copying rows between databases).
+    void bind(int index, const Column& value);
+
+    // The next row: true while there is one. Stepping on after the last row needs reset() first.
+    bool executeStep();
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int exec();
+    // Runs an INSERT … RETURNING <one integer column> to its end and gives that value: the inserted row's own key,
+    // whatever other connections insert meanwhile.
+    qint64 execReturning();
+    // Back to before the first step, for another run; the bound values stay.
+    void reset();
+
+    Column getColumn(int index) const;
+    int getColumnCount() const;
+    const char* getColumnName(int index) const;
+    // The index of a result column by name; throws DbEngineError for a name the result lacks.
+    int getColumnIndex(const char* name) const;
+
+private:
+    friend class Connection;
+    explicit Statement(std::unique_ptr<backend::StatementBackend> impl);
+    std::unique_ptr<backend::StatementBackend> impl_;
+};
+
+// A column of a table as the database declares it.
+struct TableColumn {
+    QString name;
+    QString type; // the declared type as written ("INTEGER", "DATE"); empty when none was declared
+};
+
+// One connection to a database.
+class Connection {
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+
+    // Opens an SQLite database file; Create makes it when it is missing. Throws DbError when it cannot be opened.
+    Connection(const QString& path, Mode mode);
+    // A private in-memory SQLite database.
+    static std::unique_ptr<Connection> inMemory();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    Statement prepare(const QString& sql);
+    // Runs one or more statements without values or rows.
+    void exec(const QString& sql);
+
+    // Attaches another database file under a schema name, read-only (content tables).
+    void attachReadOnly(const QString& path, const QString& schema);
+
+    // The schema version kept in the database.
+    int userVersion();
+    void setUserVersion(int version);
+
+    bool tableExists(const QString& table, const QString& schema = QStringLiteral("main"));
+    // Column names in table order.
+    QStringList columns(const QString& table, const QString& schema = QStringLiteral("main"));
+    // Columns with their declared types, in table order.
+    std::vector<TableColumn> tableColumns(const QString& table, const QString& schema = QStringLiteral("main"));
+
+    // The most values one statement may bind.
+    int maxParameters();
+    // An expression compared and ordered in Russian order without regard to letter case, for order clauses and
+    // comparisons: `expression` followed by the engine's collation ("FIO COLLATE NOCASE").
+    QString noCase(const QString& expression) const;
+
+    QString path() const { return path_; }
+
+private:
+    friend class WriteTransaction;
+    Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path);
+
+    std::unique_ptr<backend::ConnectionBackend> impl_;
+    QString path_;
+};
+
+// A write transaction that takes the write lock at once, so a lock held by another connection is met by the retry
+// handler instead of failing in the middle. Rolled back unless commit() was called.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Connection& connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool done_ = false;
+};
+
+// Whether a failure is a lock another program held past the retries: DbLocked, or the engine's own report of a
+// busy database.
+bool isLockError(const std::exception& error);
+
+// Runs a database step; a lock that outlasted the retries comes out of it as DbLocked, anything else as it was.
+template <class F>
+decltype(auto) lockAware(F&& step)
+{
+    try {
+        return step();
+    } catch (const DbEngineError& e) {
+        if (e.failure() == DbEngineError::Failure::Busy)
+            throw DbLocked();
+        throw;
+    }
+}
+
+// Identifiers that come from configuration (module sections, sort entries) go into statements only after this
+// check: Latin letters, digits and underscores, not beginning with a digit.
+bool isIdentifier(const QString& name);
+// The identifier in double quotes, inner quotes doubled (GROUP, DESC and other reserved words stay usable).
+QString quoteIdentifier(const QString& name);
+
+// The comparison noCase() orders by: Russian order, letter case ignored. <0, 0, >0.
+int compareNoCase(const QString& a, const QString& b);
+
+// Text of a column that may be NULL: empty then. The whole stored text, a NUL inside included; bytes that are not
+// UTF-8 read as U+FFFD (isSoundText() tells such a text from a whole one).
+QString columnText(const Column& column);
+// Binds a text (UTF-8) or NULL for a null QString.
+void bindText(Statement& statement, int index, const QString& value);
+
+} // namespace dovrel
