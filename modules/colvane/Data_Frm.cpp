@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
@@ -94,12 +96,23 @@ void TColvane_Data::markStored()
     TestDate = longDate(today());
 }
 
-QString TColvane_Data::findInterpret(QChar code, int a, int b)
+void TColvane_Data::attachContent()
 {
     if (!contentAttached_) {
         db_->attachReadOnly(contentDatabasePath(QStringLiteral("Colvane")), QStringLiteral("content"));
         contentAttached_ = true;
     }
+}
+
+bool TColvane_Data::demonstrationContent()
+{
+    attachContent();
+    return isDemonstrationContent(*db_);
+}
+
+QString TColvane_Data::findInterpret(QChar code, int a, int b)
+{
+    attachContent();
     auto q = db_->prepare(QStringLiteral("SELECT Interpret FROM content.Interpret "
                                          "WHERE \"Group\" = ? AND First_Val = ? AND Second_Val = ? ORDER BY ID_Rec"));
     bindText(q, 1, QString(code));

@@ -59,6 +59,8 @@ public:
 
     // The first interpretation paragraph of a function group and colour pair; empty when there is none.
     QString findInterpret(QChar code, int a, int b);
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
     // The examinees of examinee database idDb with a date of this test, in the shell database's order.
     // Throws FolderMissing when the DB folder is missing.
@@ -72,6 +74,7 @@ public:
 
 private:
     void migrate();
+    void attachContent();
 
     std::unique_ptr<Connection> db_;
     bool contentAttached_ = false;

@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "Database.h"
 #include "ProgramFolder.h"
@@ -200,6 +202,11 @@ const std::vector<Band>& TQuindar_Data::normSecondBands()
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;
+}
+
+bool TQuindar_Data::demonstrationContent()
+{
+    return dovrel::isDemonstrationContent(*db_);
 }
 
 std::vector<TestedExaminee> TQuindar_Data::testedExaminees(int idDb)

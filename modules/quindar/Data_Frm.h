@@ -72,6 +72,8 @@ public:
     std::vector<int> normGroups(const QString& sex, int age);
     const std::vector<Band>& normBands(int normGroup);
     const std::vector<Band>& normSecondBands();
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
     // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order, read through
     // a read-only connection of their own to DB/Dovrel.db.
