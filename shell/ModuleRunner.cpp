@@ -140,6 +140,12 @@ ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idD
     });
 }
 
+ModuleRunner::Result ModuleRunner::researchData(const QString& library,
+                                                const std::function<uint8_t(ResearchDataFunction)>& call)
+{
+    return callExport<ResearchDataFunction>(library, "ResearchData", call);
+}
+
 ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const std::vector<int32_t>& ids,
                                                  std::vector<uint8_t>& stored)
 {

@@ -55,6 +55,9 @@ public:
     // StoredResults(ids): `stored` gets one answer per id (1: the examinee holds a result in the module) when the
     // result is Called with value 1, and is emptied otherwise. NoFunction for a module without the export.
     static Result storedResults(const QString& library, const std::vector<int32_t>& ids, std::vector<uint8_t>& stored);
+    // ResearchData (ManParams.h): `call` makes the call with the export found and gives its result. NoFunction for
+    // a module without the export.
+    static Result researchData(const QString& library, const std::function<uint8_t(ResearchDataFunction)>& call);
 };
 
 } // namespace dovrel

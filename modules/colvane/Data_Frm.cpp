@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
@@ -65,6 +67,11 @@ void TColvane_Data::markStored()
 {
     ResultStored = true;
     TestDate = longDate(today());
+}
+
+bool TColvane_Data::demonstrationContent()
+{
+    return isDemonstrationContent(db_.content());
 }
 
 QString TColvane_Data::findInterpret(QChar code, int a, int b)

@@ -47,6 +47,8 @@ public:
 
     // The first interpretation paragraph of a function group and colour pair; empty when there is none.
     QString findInterpret(QChar code, int a, int b);
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
     // The examinees of examinee database idDb with a date of this test, in the shell database's order.
     // Throws FolderMissing when the DB folder is missing.

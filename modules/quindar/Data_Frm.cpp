@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "Database.h"
 #include "ProgramFolder.h"
@@ -212,6 +214,11 @@ const std::vector<Band>& TQuindar_Data::normSecondBands()
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;
+}
+
+bool TQuindar_Data::demonstrationContent()
+{
+    return dovrel::isDemonstrationContent(db_.content());
 }
 
 std::vector<dovrel::ShellExaminee> TQuindar_Data::testedExaminees(int idDb)

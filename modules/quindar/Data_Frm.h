@@ -63,6 +63,8 @@ public:
     std::vector<int> normGroups(const QString& sex, int age);
     const std::vector<Band>& normBands(int normGroup);
     const std::vector<Band>& normSecondBands();
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
     // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order.
     static std::vector<dovrel::ShellExaminee> testedExaminees(int idDb);

@@ -4,6 +4,7 @@
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
 #include "Main_Frm.h"
+#include "Report_Unit.h"
 #include "Ui_Unit.h"
 
 #include "Clock.h"
@@ -128,6 +129,27 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
 {
     dovrel::guarded(dovrel::callerWindow(), [&] { exportAll(IdDb, text(DbName)); });
     return 1;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
+                                               ResearchReceiveFunction Receive)
+{
+    uint8_t handedOver = 0;
+    dovrel::guarded(dovrel::callerWindow(), [&] {
+        handedOver = dovrel::research::answerResearchData(
+            IdDb, Context, Progress, Receive,
+            [](int idDb, const dovrel::research::CountProgress& progress)
+                -> std::optional<dovrel::research::TestResults> {
+                if (running)
+                    return std::nullopt;
+                RunningCall call;
+                if (!folderExists(QStringLiteral("Quindar")))
+                    return std::nullopt;
+                TQuindar_Data data;
+                return quindar::CollectResearchData(data, idDb, progress);
+            });
+    });
+    return handedOver;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)

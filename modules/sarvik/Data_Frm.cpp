@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
@@ -97,6 +99,11 @@ void TSarvik_Data::MarkResultStored()
 void TSarvik_Data::MarkInterrupted()
 {
     ExamineeTested = QLatin1Char('N');
+}
+
+bool TSarvik_Data::DemonstrationContent()
+{
+    return dovrel::isDemonstrationContent(db_.content(), kContent);
 }
 
 const std::vector<Item>& TSarvik_Data::Items()

@@ -82,6 +82,8 @@ public:
     const std::vector<KeyColumn>& Keys();
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
     const NormTable& Norms(const QString& sex);
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool DemonstrationContent();
 
     // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
     // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.

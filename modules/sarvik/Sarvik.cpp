@@ -5,6 +5,7 @@
 #include "Export_Unit.h"
 #include "Main_Frm.h"
 #include "ManParams.h"
+#include "Report_Unit.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -63,6 +64,23 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
 {
     return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::ExamineesWithResult);
+}
+
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context,
+                                                          ResearchProgressFunction Progress,
+                                                          ResearchReceiveFunction Receive)
+{
+    if (!QApplication::instance() || mainWindowOpen())
+        return 0;
+    uint8_t handedOver = 0;
+    boundary([&] {
+        TSarvik_Data data;
+        handedOver = dovrel::research::answerResearchData(
+            IdDb, Context, Progress, Receive, [&](int idDb, const dovrel::research::CountProgress& progress) {
+                return CollectResearchData(data, idDb, progress);
+            });
+    });
+    return handedOver;
 }
 
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
