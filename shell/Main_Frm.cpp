@@ -10,6 +10,7 @@
 #include "Group_Frm.h"
 #include "ResearchData.h"
 #include "ResearchExport_Frm.h"
+#include "Sorting.h"
 #include "Sour_Frm.h"
 #include "User_Frm.h"
 

@@ -1,5 +1,5 @@
 // The calling side of the module interface: one load, one call, one unload.
-#include "DataMod.h"
+#include "ModuleRunner.h"
 
 #include "ProgramFolder.h"
 #include "RuDate.h"

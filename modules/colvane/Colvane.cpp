@@ -59,7 +59,7 @@ uint8_t exportToExcel(int32_t idDb, const char* dbName)
     const std::unique_ptr<TColvane_Data> data = openData();
     if (!data)
         return 1;
-    std::vector<TestedExaminee> examinees;
+    std::vector<ShellExaminee> examinees;
     try {
         examinees = data->testedExaminees(idDb);
     } catch (const FolderMissing& e) {

@@ -182,9 +182,9 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
                                                          const research::CountProgress& progress)
 {
     research::TestResults out{ResearchTest(data.demonstrationContent()), {}};
-    const std::vector<TestedExaminee> examinees = data.testedExaminees(idDb);
+    const std::vector<ShellExaminee> examinees = data.testedExaminees(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
-        const TestedExaminee& e = examinees[i];
+        const ShellExaminee& e = examinees[i];
         const auto stored = data.findRows(e.id);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
             return;
@@ -196,7 +196,7 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
             out.results.push_back({e.id, {}, {so.value, vk.value}, {so.level, vk.level}});
         } catch (const DataFormatError& error) {
             throw DataFormatError(
-                QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fio.toString())));
+                QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
         }
     });
     return done ? std::optional(std::move(out)) : std::nullopt;

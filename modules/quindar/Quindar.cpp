@@ -10,10 +10,8 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "ManParams.h"
-#include "ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QProgressDialog>
 
@@ -40,13 +38,16 @@ QString text(const char* utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-bool moduleFolderExists()
+// A folder the call needs is missing: told to the user, and the call goes no further.
+bool folderExists(const QString& module)
 {
-    if (QDir(TQuindar_Data::ModuleFolder()).exists())
+    try {
+        dovrel::requireDbFolder(module);
         return true;
-    dovrel::Dialogs::error(dovrel::callerWindow(),
-                           QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
-    return false;
+    } catch (const dovrel::FolderMissing& e) {
+        dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
+        return false;
+    }
 }
 
 bool showWindow(const ManParams& params)
@@ -58,7 +59,7 @@ bool showWindow(const ManParams& params)
     if (running)
         return false;
     RunningCall call;
-    if (!moduleFolderExists())
+    if (!folderExists(QStringLiteral("Quindar")))
         return false;
     TQuindar_Data data;
     data.setExaminee(params);
@@ -105,14 +106,11 @@ void exportAll(int idDb, const QString& dbName)
     if (running)
         return;
     RunningCall call;
-    if (!moduleFolderExists())
+    if (!folderExists(QStringLiteral("Quindar")))
         return;
     TQuindar_Data data;
-    if (!QDir(dovrel::dbFolder()).exists()) {
-        dovrel::Dialogs::error(dovrel::callerWindow(),
-                               QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
+    if (!folderExists({}))
         return;
-    }
     ExportAllExaminees(data, idDb, dbName);
 }
 
@@ -145,7 +143,7 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, Rese
                 if (running)
                     return std::nullopt;
                 RunningCall call;
-                if (!moduleFolderExists())
+                if (!folderExists(QStringLiteral("Quindar")))
                     return std::nullopt;
                 TQuindar_Data data;
                 return quindar::CollectResearchData(data, idDb, progress);

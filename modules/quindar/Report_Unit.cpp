@@ -85,21 +85,21 @@ std::optional<research::TestResults> CollectResearchData(TQuindar_Data& data, in
                                                          const research::CountProgress& progress)
 {
     research::TestResults out{ResearchTest(data.demonstrationContent()), {}};
-    const std::vector<TestedExaminee> examinees = data.testedExaminees(idDb);
+    const std::vector<dovrel::ShellExaminee> examinees = data.testedExaminees(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
-        const TestedExaminee& e = examinees[i];
-        const auto stored = data.findUser(e.userId);
+        const dovrel::ShellExaminee& e = examinees[i];
+        const auto stored = data.findUser(e.id);
         if (!stored)
             return;
         ExamineeScores scores;
         QString message;
         bool scored = false;
         try {
-            scored = ScoreExaminee(data, *stored, e.sex, e.age, true, scores, message);
+            scored = ScoreExaminee(data, *stored, e.sexText, e.ageValue.value_or(0), true, scores, message);
         } catch (const DataFormatError& error) {
-            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fio), error.message()));
+            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), error.message()));
         }
-        research::Result result{e.userId, {}, {}, {}};
+        research::Result result{e.id, {}, {}, {}};
         for (int v : scores.raw)
             result.values.push_back(v);
         for (int v : scores.stens)

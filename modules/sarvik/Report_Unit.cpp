@@ -102,8 +102,8 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
         if (!row || !row->notEnd)
             return;
         if (!row->scoreDamage.isEmpty())
-            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fio), row->scoreDamage));
-        const Scores t = LookUpTScores(KCorrected(row->raw), data.Norms(e.sex));
+            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), row->scoreDamage));
+        const Scores t = LookUpTScores(KCorrected(row->raw), data.Norms(e.sexText));
         research::Result result{e.id, {}, {}, {}};
         for (int v : row->raw)
             result.values.push_back(v);

@@ -29,7 +29,7 @@ void boundary(F&& call)
 {
     try {
         call();
-    } catch (const FolderMissing& e) {
+    } catch (const dovrel::FolderMissing& e) {
         dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
     } catch (const std::exception& e) {
         dovrel::reportUnforeseen(dovrel::callerWindow(), &e);
@@ -89,7 +89,7 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const c
         return 0;
     boundary([&] {
         TSarvik_Data data;
-        data.OpenShellDatabase();
+        dovrel::requireDbFolder();
         // A large database takes seconds: the progress shows from half a second on.
         QProgressDialog progress(QStringLiteral("Подготовка списка тестируемых..."), QString(), 0, 1,
                                  dovrel::callerWindow());
