@@ -2,9 +2,10 @@
 #include "DataMod.h"
 
 #include "Clock.h"
-#include "ModuleList.h"
+#include "MakerAddresses.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "Sorting.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -50,31 +51,6 @@ QString placeholders(qsizetype n)
 DbFolderMissing::DbFolderMissing()
     : Error(QStringLiteral("Не могу открыть базу данных! Не существует папки DB!"))
 {
-}
-
-std::vector<ModuleInfo> readModules()
-{
-    std::vector<ModuleInfo> out;
-    for (const ModuleSection& s : readModuleList(moduleListPath())) {
-        // The section name becomes a column name in statements: only identifiers, and each name once.
-        if (!isIdentifier(s.name))
-            continue;
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const ModuleInfo& m) {
-            return m.name.compare(s.name, Qt::CaseInsensitive) == 0;
-        });
-        if (seen)
-            continue;
-        ModuleInfo m;
-        m.name = s.name;
-        m.field = s.value(QStringLiteral("Menu"));
-        if (m.field.isEmpty())
-            m.field = s.name;
-        m.caption = s.value(QStringLiteral("Caption"));
-        m.shortCaption = s.value(QStringLiteral("ShortCaption"));
-        m.library = s.value(QStringLiteral("Module"));
-        out.push_back(m);
-    }
-    return out;
 }
 
 // --- Creation and destruction ----------------------------------------------------------------------------------
@@ -139,25 +115,17 @@ void TDovrel_DataModule::writeRegistryPath()
 
 void TDovrel_DataModule::migrate()
 {
-    const int version = db_->userVersion();
-    if (version > kSchemaVersion)
-        throw DbError(QStringLiteral("База данных \"%1\" создана более новой версией программы (версия схемы %2).")
-                          .arg(db_->path())
-                          .arg(version));
-    if (version >= kSchemaVersion)
-        return;
-    WriteTransaction t(*db_);
-    // Version 1: the three shell tables, created empty where an installation did not supply them.
-    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "NAME TEXT, PASSWORD TEXT)"));
-    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)"));
-    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "NAME TEXT NOT NULL, \"DESC\" TEXT)"));
-    // The list always selects one database's examinees.
-    db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
-    db_->setUserVersion(kSchemaVersion);
-    t.commit();
+    migrateSchema(*db_, kSchemaVersion, [this](int) {
+        // Version 1: the three shell tables, created empty where an installation did not supply them.
+        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                 "NAME TEXT, PASSWORD TEXT)"));
+        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                 "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)"));
+        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                 "NAME TEXT NOT NULL, \"DESC\" TEXT)"));
+        // The list always selects one database's examinees.
+        db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+    });
 }
 
 void TDovrel_DataModule::readSettings()
@@ -229,82 +197,6 @@ void TDovrel_DataModule::ReopenUserQuery()
     auto q = db_->prepare(userQueryText_);
     q.bind(1, CurrentDbId);
     userQuery_->load(q);
-}
-
-// --- Catalogue -------------------------------------------------------------------------------------------------
-
-std::vector<ExamineeDatabase> TDovrel_DataModule::databases()
-{
-    std::vector<ExamineeDatabase> out;
-    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" ORDER BY %1, ID_DB")
-                              .arg(db_->noCase(QStringLiteral("NAME"))));
-    while (q.executeStep())
-        out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1)), !columnText(q.getColumn(2)).isEmpty()});
-    return out;
-}
-
-std::optional<ExamineeDatabase> TDovrel_DataModule::database(int id)
-{
-    auto q = db_->prepare(QStringLiteral("SELECT ID_DB, NAME, PASSWORD FROM \"DB\" WHERE ID_DB = ?"));
-    q.bind(1, id);
-    if (!q.executeStep())
-        return std::nullopt;
-    return ExamineeDatabase{q.getColumn(0).getInt(), columnText(q.getColumn(1)), !columnText(q.getColumn(2)).isEmpty()};
-}
-
-bool TDovrel_DataModule::checkPassword(int id, const QString& typed)
-{
-    auto q = db_->prepare(QStringLiteral("SELECT PASSWORD FROM \"DB\" WHERE ID_DB = ?"));
-    q.bind(1, id);
-    if (!q.executeStep())
-        return false;
-    const QString stored = columnText(q.getColumn(0));
-    q.reset();
-    return verifyPassword(stored, typed);
-}
-
-DbFormRefusal TDovrel_DataModule::checkDatabaseForm(bool adding, const QString& name, const QString& password,
-                                                    const QString& passwordAgain)
-{
-    if (password != passwordAgain)
-        return DbFormRefusal::PasswordsDiffer;
-    if (adding) {
-        auto q = db_->prepare(QStringLiteral("SELECT count(*) FROM \"DB\" WHERE %1 = ?").arg(db_->noCase(QStringLiteral("NAME"))));
-        q.bind(1, utf8(name));
-        if (q.executeStep() && q.getColumn(0).getInt() > 0)
-            return DbFormRefusal::NameTaken;
-    }
-    return DbFormRefusal::None;
-}
-
-int TDovrel_DataModule::addDatabase(const QString& name, const QString& password)
-{
-    const QString hash = hashPassword(password);
-    auto q = db_->prepare(QStringLiteral("INSERT INTO \"DB\" (NAME, PASSWORD) VALUES (?, ?) RETURNING ID_DB"));
-    q.bind(1, utf8(name.trimmed()));
-    q.bind(2, utf8(hash));
-    CurrentDbId = static_cast<int>(q.execReturning());
-    return CurrentDbId;
-}
-
-void TDovrel_DataModule::editDatabase(int id, const QString& name, const QString& password)
-{
-    const QString hash = hashPassword(password);
-    auto q = db_->prepare(QStringLiteral("UPDATE \"DB\" SET NAME = ?, PASSWORD = ? WHERE ID_DB = ?"));
-    q.bind(1, utf8(name.trimmed()));
-    q.bind(2, utf8(hash));
-    q.bind(3, id);
-    q.exec();
-    CurrentDbId = id;
-}
-
-void TDovrel_DataModule::deleteDatabase(int id)
-{
-    if (isOpenDatabase(id))
-        throw Error(QStringLiteral("Не могу удалить открытую базу данных!"));
-    auto q = db_->prepare(QStringLiteral("DELETE FROM \"DB\" WHERE ID_DB = ?"));
-    q.bind(1, id);
-    q.exec();
 }
 
 // --- Examinees -------------------------------------------------------------------------------------------------

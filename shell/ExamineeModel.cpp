@@ -1,5 +1,7 @@
 // The examinee list as an item model: rows fetched once per reload into plain vectors.
-#include "DataMod.h"
+#include "ExamineeModel.h"
+
+#include "Database.h"
 
 #include "RuDate.h"
 
@@ -256,6 +258,23 @@ void ExamineeModel::load(Statement& statement)
     for (size_t i = 0; i < s.rows.size(); ++i)
         s.rowOfId.insert(s.rows[i].id, static_cast<int>(i));
     endResetModel();
+}
+
+// --- Search ----------------------------------------------------------------------------------------------------
+
+int findExamineeRow(const ExamineeModel& list, const QString& field, const QString& text, bool wholeWord,
+                    int fromRow)
+{
+    const QString wanted = text.toUpper();
+    if (!wholeWord && wanted.isEmpty())
+        return -1;
+    const int rows = list.rowCount();
+    for (int row = std::max(fromRow, 0); row < rows; ++row) {
+        const QString value = list.searchValue(row, field).toUpper();
+        if (wholeWord ? value == wanted : value.startsWith(wanted))
+            return row;
+    }
+    return -1;
 }
 
 } // namespace dovrel

@@ -8,6 +8,9 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Group_Frm.h"
+#include "ResearchData.h"
+#include "ResearchExport_Frm.h"
+#include "Sorting.h"
 #include "Sour_Frm.h"
 #include "User_Frm.h"
 
@@ -554,6 +557,15 @@ void TDovrel_Form::createModuleItems()
         exp->setObjectName(m.name);
         connect(exp, &QAction::triggered, this, [this, name = m.name] { ExpExcelClick(name); });
     }
+    // The data of every test in files for statistics programs, beside the modules' workbooks.
+    ResearchExport = new QAction(QStringLiteral("Данные для исследования..."), this);
+    ResearchExport->setObjectName(QStringLiteral("ResearchExport"));
+    ResearchExport->setToolTip(QStringLiteral("Результаты всех тестов базы в файлах для R, SPSS, jamovi и Python"));
+    connect(ResearchExport, &QAction::triggered, this, &TDovrel_Form::ResearchExportClick);
+    if (!modules.empty()) {
+        ExportExcel_Menu->addSeparator();
+        ExportExcel_Menu->addAction(ResearchExport);
+    }
     const auto& list = dm_.userQuery();
     for (int c = ExamineeModel::FirstDateColumn; c < list.columnCount(); ++c)
         DBGridEh1->setOwnWidth(c, kModuleColumnWidth);
@@ -836,6 +848,13 @@ void TDovrel_Form::ExpExcelClick(const QString& moduleName)
                                    QStringLiteral("Функция экспорта в Excel не найдена! Возможно у Вас старая "
                                                   "версия программы."),
                                    BoxIcon::Warning, BoxButtons::Ok, BoxAnswer::Ok});
+    });
+}
+
+void TDovrel_Form::ResearchExportClick()
+{
+    research::runResearchExport(this, researchOptions_, [this](const research::Progress& progress) {
+        return CollectResearchData(dm_, progress);
     });
 }
 

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QTableView>
 
+#include "ResearchExport.h"
+
 #include <vector>
 
 class QAction;
@@ -119,6 +121,8 @@ public slots:
     // The testing menu's and the export menu's items of a module (named after its section).
     void ShowTestSoftware(const QString& moduleName);
     void ExpExcelClick(const QString& moduleName);
+    // The export menu's "Данные для исследования...": the research export of the open database.
+    void ResearchExportClick();
     // A click on a column title: the new sort order, then SortField.
     void DBGridEh1TitleBtnClick(int section, bool ctrl);
 
@@ -148,6 +152,7 @@ private:
     void copyOrCut(bool cut);
 
     dovrel::TDovrel_DataModule& dm_;
+    dovrel::research::ExportOptions researchOptions_; // what the user chose at the last research export
 
     QAction* NewDB;
     QAction* OpenDB;
@@ -168,6 +173,7 @@ private:
 
     QMenu* Testing_Menu;
     QMenu* ExportExcel_Menu;
+    QAction* ResearchExport;
     QMenu* Grid_PopupMenu;
     QToolBar* Tool_Bar;
     TExamineeGrid* DBGridEh1;

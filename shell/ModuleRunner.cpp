@@ -1,5 +1,5 @@
 // The calling side of the module interface: one load, one call, one unload.
-#include "DataMod.h"
+#include "ModuleRunner.h"
 
 #include "ProgramFolder.h"
 #include "RuDate.h"
@@ -138,6 +138,12 @@ ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idD
         const QByteArray name = dbName.toUtf8();
         return exportToExcel(static_cast<int32_t>(idDb), name.constData());
     });
+}
+
+ModuleRunner::Result ModuleRunner::researchData(const QString& library,
+                                                const std::function<uint8_t(ResearchDataFunction)>& call)
+{
+    return callExport<ResearchDataFunction>(library, "ResearchData", call);
 }
 
 ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const std::vector<int32_t>& ids,

@@ -1,5 +1,6 @@
 #include "User_Frm.h"
 
+#include "Calc_Unit.h"
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"

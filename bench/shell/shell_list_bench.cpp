@@ -2,6 +2,7 @@
 // through the list model, moving back to a remembered examinee, and the bare query on the same data, through the
 // database layer and on the engine's own interface.
 #include "DataMod.h"
+#include "Sorting.h"
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>

@@ -223,6 +223,21 @@ void WriteTransaction::commit()
     done_ = true;
 }
 
+void migrateSchema(Connection& db, int version, const std::function<void(int fromVersion)>& upgrade)
+{
+    const int found = db.userVersion();
+    if (found > version)
+        throw DbError(QStringLiteral("База данных \"%1\" создана более новой версией программы (версия схемы %2).")
+                          .arg(db.path())
+                          .arg(found));
+    if (found == version)
+        return;
+    WriteTransaction t(db);
+    upgrade(found);
+    db.setUserVersion(version);
+    t.commit();
+}
+
 // --- Helpers ---------------------------------------------------------------------------------------------------
 
 bool isLockError(const std::exception& error)

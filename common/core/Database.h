@@ -46,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,11 @@ private:
     Connection& connection_;
     bool done_ = false;
 };
+
+// Brings a database to the schema version its program knows: nothing when it is there; `upgrade(fromVersion)`
+// (0 for a new file) inside one write transaction that then stamps the version; a database made by a newer program
+// is refused untouched with DbError ("База данных "<path>" создана более новой версией программы (версия схемы N).").
+void migrateSchema(Connection& db, int version, const std::function<void(int fromVersion)>& upgrade);
 
 // Whether a failure is a lock another program held past the retries: DbLocked, or the engine's own report of a
 // busy database.

@@ -1,8 +1,8 @@
 #pragma once
 // The contract between the shell and a test module. The shell loads the module library for one call of one of its
 // exports and unloads it right after. The exports are plain C functions under their undecorated names, with the
-// system's standard calling convention: ShowWind and ExportToExcel, which every module has, and StoredResults,
-// which a module may leave out.
+// system's standard calling convention: ShowWind and ExportToExcel, which every module has, and StoredResults and
+// ResearchData, which a module may leave out.
 
 #include <cstdint>
 
@@ -45,10 +45,28 @@ using ExportToExcelFunction = uint8_t(DOVREL_CALL*)(int32_t IdDb, const char* Db
 // the program ended) is put right there. A module without it is left out of that repair and works as before.
 using StoredResultsFunction = uint8_t(DOVREL_CALL*)(const int32_t* Ids, int32_t Count, uint8_t* Stored);
 
+// Optional. Hands over the module's results of the examinees of database IdDb for the research export, so that the
+// shell writes the data of every test in one set of files without knowing any test. The module describes its
+// scales and gives one result per examinee it holds a result for, encoded as dovrel::research::encodeTestResults
+// does (CBOR; common/core/report/Research.h): the examinee's ID_USER, one value per scale (missing ones as NaN),
+// the levels of value-and-level scales. The test dates are the shell's (the module's date column), so the module
+// may leave them out. It reads the examinees (sex and age for its norms) from the shell database, as ExportToExcel
+// does, and changes nothing.
+// During the call it calls Progress(Context, Done, Total) now and then, where Total is the number of examinees it
+// works through; a Progress returning 0 asks it to stop. On success it calls Receive(Context, Bytes, Size) once,
+// with bytes that stay valid only during that call, and returns 1. It returns 0 when it stopped on request or
+// failed; a failure is shown to the user in the general error box before it returns, and no exception crosses.
+using ResearchProgressFunction = uint8_t(DOVREL_CALL*)(void* Context, int32_t Done, int32_t Total);
+using ResearchReceiveFunction = void(DOVREL_CALL*)(void* Context, const uint8_t* Bytes, int64_t Size);
+using ResearchDataFunction = uint8_t(DOVREL_CALL*)(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
+                                                   ResearchReceiveFunction Receive);
+
 #if defined(DOVREL_MODULE_BUILD)
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params);
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName);
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored);
+DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
+                                               ResearchReceiveFunction Receive);
 #endif
 }
 

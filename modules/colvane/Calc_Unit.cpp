@@ -185,6 +185,26 @@ QString VKLevelText(int level)
     return levelText(kVKTexts, level);
 }
 
+const QStringList& SOLevelLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("оптимальное"),        QStringLiteral("близкое к оптимальному"),
+        QStringLiteral("скорее хорошее"),     QStringLiteral("удовлетворительное"),
+        QStringLiteral("скорее неблагополучное"), QStringLiteral("неблагополучное"),
+        QStringLiteral("крайне неблагополучное")};
+    return labels;
+}
+
+const QStringList& VKLevelLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("истощение"),           QStringLiteral("низкая активность"),
+        QStringLiteral("сниженная активность"), QStringLiteral("оптимальная мобилизация"),
+        QStringLiteral("повышенная мобилизация"), QStringLiteral("сильное возбуждение"),
+        QStringLiteral("перевозбуждение")};
+    return labels;
+}
+
 SignRow CalcGroups(const ColorRow& F, const ColorRow& S)
 {
     struct Step {

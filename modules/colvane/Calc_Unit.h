@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -62,6 +63,9 @@ int VKLevel(double vk); // upper bounds inclusive: 0.4 is level 2
 // The paragraph shown for a level 1..7 of each index.
 QString SOLevelText(int level);
 QString VKLevelText(int level);
+// The same levels in a few words, for tables of many examinees ("близкое к оптимальному"), in level order.
+const QStringList& SOLevelLabels();
+const QStringList& VKLevelLabels();
 
 // Function-group sign of each position of S.
 SignRow CalcGroups(const ColorRow& F, const ColorRow& S);

@@ -8,6 +8,7 @@
 #include "FormParts.h"
 #include "Main_Frm.h"
 #include "ManParams.h"
+#include "Report_Unit.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -58,7 +59,7 @@ uint8_t exportToExcel(int32_t idDb, const char* dbName)
     const std::unique_ptr<TColvane_Data> data = openData();
     if (!data)
         return 1;
-    std::vector<TestedExaminee> examinees;
+    std::vector<ShellExaminee> examinees;
     try {
         examinees = data->testedExaminees(idDb);
     } catch (const FolderMissing& e) {
@@ -78,6 +79,21 @@ uint8_t exportToExcel(int32_t idDb, const char* dbName)
     return 1;
 }
 
+std::optional<research::TestResults> researchData(int idDb, const research::CountProgress& progress)
+{
+    if (mainWindowOpen())
+        return std::nullopt;
+    const std::unique_ptr<TColvane_Data> data = openData();
+    if (!data)
+        return std::nullopt;
+    try {
+        return CollectResearchData(*data, idDb, progress);
+    } catch (const FolderMissing& e) {
+        Dialogs::error(callerWindow(), e.message(), ru("Ошибка"));
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -94,6 +110,15 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
     uint8_t result = 1;
     guarded(callerWindow(), [&] { result = exportToExcel(IdDb, DbName); });
     return result;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
+                                               ResearchReceiveFunction Receive)
+{
+    uint8_t handedOver = 0;
+    guarded(callerWindow(),
+            [&] { handedOver = research::answerResearchData(IdDb, Context, Progress, Receive, researchData); });
+    return handedOver;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)

@@ -7,12 +7,13 @@
 #include "Database.h"
 #include "Errors.h"
 #include "ManParams.h"
+#include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ShellExaminees.h"
 
 #include <QChar>
 #include <QDate>
 #include <QString>
-#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -20,23 +21,10 @@
 
 namespace dovrel::colvane {
 
-// A folder the module needs is missing; the message is the one the user is shown.
-class FolderMissing : public Error {
-public:
-    using Error::Error;
-};
-
 // The two stored colour rows of an examinee, as stored (texts "2/4/3/1/5/6/0/7").
 struct StoredRows {
     QString first;
     QString second;
-};
-
-// An examinee of the shell database who has a date of this test.
-struct TestedExaminee {
-    int id = 0;
-    QVariant fio, age, sex, group; // the third to sixth columns of USER, as stored (null where none)
-    QString testDate;              // the COLVANE column, ISO text
 };
 
 class TColvane_Data : public dovrel::ModuleExaminee {
@@ -59,10 +47,12 @@ public:
 
     // The first interpretation paragraph of a function group and colour pair; empty when there is none.
     QString findInterpret(QChar code, int a, int b);
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
     // The examinees of examinee database idDb with a date of this test, in the shell database's order.
     // Throws FolderMissing when the DB folder is missing.
-    std::vector<TestedExaminee> testedExaminees(int idDb);
+    static std::vector<ShellExaminee> testedExaminees(int idDb);
 
     static QString moduleFolder(); // <data folder>/DB/Colvane, with the answer database
     // The examinees with a stored ranking (a result the module shows), read without making or changing the module
@@ -71,10 +61,7 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
-    void migrate();
-
-    std::unique_ptr<Connection> db_;
-    bool contentAttached_ = false;
+    ModuleDatabase db_;
 };
 
 } // namespace dovrel::colvane

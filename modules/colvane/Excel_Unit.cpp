@@ -1,9 +1,9 @@
 #include "Excel_Unit.h"
 
 #include "Clock.h"
-#include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
+#include "Workbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,43 +17,11 @@ CellValue cell(const QString& text)
     return text.isEmpty() ? CellValue{} : CellValue{text};
 }
 
-CellValue cell(const QVariant& value)
+// A value of the shell database; an empty text stays an empty cell.
+CellValue cell(const CellValue& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType: return {};
-    case QMetaType::LongLong:
-    case QMetaType::Int: return qint64(value.toLongLong());
-    case QMetaType::Double: return value.toDouble();
-    default: return cell(value.toString());
-    }
-}
-
-// Runs the filling of a workbook; after a failure the workbook is still shown with what was written, then the
-// failure goes on to the caller.
-template <class Fill>
-QString buildAndShow(const QString& templateName, const QString& title, Fill&& fill)
-{
-    ToExcel excel;
-    excel.connect();
-    bool added = false;
-    try {
-        excel.addWorkbook(programPath(QStringLiteral("Templates/") + templateName));
-        added = true;
-        fill(excel);
-    } catch (...) {
-        if (added) {
-            try {
-                excel.visible(title);
-            } catch (...) {
-                // The first failure is the one to report.
-            }
-        }
-        excel.disconnect();
-        throw;
-    }
-    const QString path = excel.visible(title);
-    excel.disconnect();
-    return path;
+    const auto* text = std::get_if<QString>(&value);
+    return text ? cell(*text) : value;
 }
 
 } // namespace
@@ -91,22 +59,20 @@ QString ExportResult(const ResultWorkbook& book)
                                    .arg(textFile, file.errorString()));
     file.close();
 
-    return buildAndShow(QStringLiteral("Colvane.json"), QStringLiteral("Тест Люшера - ") + book.fio,
+    return showWorkbook(QStringLiteral("Colvane.json"), QStringLiteral("Тест Люшера - ") + book.fio,
                         [&](ToExcel& excel) {
                             FillResultSheet(excel.worksheet(), book);
                             excel.run(QStringLiteral("AddText"), textFile);
                         });
 }
 
-CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>& examinees,
+CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<ShellExaminee>& examinees,
                          const std::function<void(int)>& progress)
 {
     CellBlock block;
     block.reserve(examinees.size());
-    for (const TestedExaminee& e : examinees) {
-        CellRow row{cell(e.fio), cell(e.age), cell(e.sex), cell(e.group), {}, {}, {}};
-        const QDate date = fromIsoDate(e.testDate);
-        row[4] = date.isValid() ? CellValue{date} : cell(e.testDate);
+    for (const ShellExaminee& e : examinees) {
+        CellRow row{cell(e.fio), e.age, cell(e.sex), cell(e.group), e.testDateCell(), {}, {}};
         const auto stored = data.findRows(e.id);
         if (stored && !stored->first.isEmpty() && !stored->second.isEmpty()) {
             try {
@@ -116,7 +82,7 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>&
                 row[6] = qint64(CalcVK(F, S).level);
             } catch (const DataFormatError& error) {
                 throw DataFormatError(
-                    QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fio.toString())));
+                    QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
             }
         }
         block.push_back(std::move(row));
@@ -142,7 +108,7 @@ void FillExamineesSheet(Worksheet& sheet, const CellBlock& block, const QString&
 
 QString ExportExaminees(const CellBlock& block, const QString& dbName)
 {
-    return buildAndShow(QStringLiteral("Colvane_DB.json"), QStringLiteral("Тест Люшера - ") + dbName,
+    return showWorkbook(QStringLiteral("Colvane_DB.json"), QStringLiteral("Тест Люшера - ") + dbName,
                         [&](ToExcel& excel) { FillExamineesSheet(excel.worksheet(), block, dbName); });
 }
 

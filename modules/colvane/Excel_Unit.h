@@ -34,7 +34,7 @@ QString ExportResult(const ResultWorkbook& book);
 
 // One row per examinee: name, age, sex, group, date of the test, level of СО, level of ВК (levels empty when the
 // examinee has no stored rows). progress(k) is called after the k-th examinee.
-CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<TestedExaminee>& examinees,
+CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<ShellExaminee>& examinees,
                          const std::function<void(int)>& progress = {});
 // Fills worksheet 1 of a workbook made from Templates/Colvane_DB.json.
 void FillExamineesSheet(Worksheet& sheet, const CellBlock& block, const QString& dbName);

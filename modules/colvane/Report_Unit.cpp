@@ -1,5 +1,8 @@
 #include "Report_Unit.h"
 
+#include "Data_Frm.h"
+#include "StoredValue.h"
+
 #include <QColor>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -102,6 +105,101 @@ void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLin
         }
         cursor.insertText(line.text, chars);
     }
+}
+
+QString TestTitle()
+{
+    return QStringLiteral("Цветовой тест");
+}
+
+report::Report ExamineeReport(const report::Examinee& examinee, const std::optional<TestReport>& result,
+                              const std::vector<InterpretLine>& interpretation, bool demonstrationContent)
+{
+    using namespace report;
+    Report r;
+    r.testName = TestTitle();
+    r.examinee = examinee;
+    r.demonstrationContent = demonstrationContent;
+    if (!result)
+        return r;
+    Table input{QStringLiteral("Данные тестирования"), {QString()}, {}, true};
+    for (int p = 1; p <= 8; ++p)
+        input.columns << QString::number(p);
+    const InputTable cells = result->inputTable();
+    for (int row = 0; row < 4; ++row) {
+        QStringList line{InputTitle(row)};
+        for (const QString& cell : cells[row])
+            line << cell;
+        input.rows << line;
+    }
+    r.blocks.push_back(input);
+    Table indices{QStringLiteral("Результаты тестирования"),
+                  {QStringLiteral("Параметр"), QStringLiteral("Значение в баллах"),
+                   QStringLiteral("Значение в стенах")},
+                  {},
+                  true};
+    const IndexValue values[2] = {result->so, result->vk};
+    for (int row = 0; row < 2; ++row)
+        indices.rows << QStringList{ResultTitle(row), formatNumber(values[row].value, 2),
+                                    QString::number(values[row].level)};
+    r.blocks.push_back(indices);
+    TextSection text;
+    for (const InterpretLine& line : interpretation) {
+        switch (line.style) {
+        case InterpretLine::Title:
+            text.title = line.text;
+            break;
+        case InterpretLine::Caption:
+            text.paragraphs.push_back({Paragraph::Style::Subheading, line.text});
+            break;
+        case InterpretLine::PairLabel:
+            text.paragraphs.push_back({Paragraph::Style::Label, line.text});
+            break;
+        case InterpretLine::Text:
+            text.paragraphs.push_back({Paragraph::Style::Body, line.text});
+            break;
+        }
+    }
+    if (!text.paragraphs.empty())
+        r.blocks.push_back(text);
+    return r;
+}
+
+research::Test ResearchTest(bool demonstrationContent)
+{
+    using research::Scale;
+    using research::ScaleKind;
+    return {QStringLiteral("colvane"),
+            TestTitle(),
+            {Scale{QStringLiteral("SO"), QStringLiteral("Суммарное отклонение от аутогенной нормы"),
+                   ScaleKind::ValueWithLevel, 0, 32, 2, SOLevelLabels()},
+             Scale{QStringLiteral("VK"), QStringLiteral("Вегетативный коэффициент"), ScaleKind::ValueWithLevel, 0.2,
+                   5, 2, VKLevelLabels()}},
+            demonstrationContent};
+}
+
+std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, int idDb,
+                                                         const research::CountProgress& progress)
+{
+    research::TestResults out{ResearchTest(data.demonstrationContent()), {}};
+    const std::vector<ShellExaminee> examinees = data.testedExaminees(idDb);
+    const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
+        const ShellExaminee& e = examinees[i];
+        const auto stored = data.findRows(e.id);
+        if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
+            return;
+        try {
+            const ColorRow F = ReadColorRow(stored->first);
+            const ColorRow S = ReadColorRow(stored->second);
+            const IndexValue so = CalcSO(F, S);
+            const IndexValue vk = CalcVK(F, S);
+            out.results.push_back({e.id, {}, {so.value, vk.value}, {so.level, vk.level}});
+        } catch (const DataFormatError& error) {
+            throw DataFormatError(
+                QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
+        }
+    });
+    return done ? std::optional(std::move(out)) : std::nullopt;
 }
 
 } // namespace dovrel::colvane

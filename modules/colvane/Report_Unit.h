@@ -4,15 +4,21 @@
 
 #include "Calc_Unit.h"
 
+#include "Report.h"
+#include "ResearchHandOver.h"
+
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
 
 namespace dovrel::colvane {
+
+class TColvane_Data;
 
 // One line of the interpretation text, with the look it is given.
 struct InterpretLine {
@@ -58,5 +64,21 @@ QString PairLabel(QChar code, const ColorPair& pair);
 
 // Writes the lines into a rich-text document, one paragraph each, replacing what it held.
 void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLine>& lines);
+
+// The test's name in reports and research data.
+QString TestTitle();
+
+// The printable report of the results window: the input table, the two indices with their levels and the
+// interpretation (only the examinee when the window shows no ranking).
+report::Report ExamineeReport(const report::Examinee& examinee, const std::optional<TestReport>& result,
+                              const std::vector<InterpretLine>& interpretation, bool demonstrationContent);
+
+// The module's scales for research: SO and VK, each a value with its level.
+research::Test ResearchTest(bool demonstrationContent);
+
+// SO and VK with their levels for every examinee of database idDb with a COLVANE date and a stored ranking.
+// Nothing when `progress` asks to stop; a damaged ranking throws DataFormatError naming the examinee.
+std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, int idDb,
+                                                         const research::CountProgress& progress);
 
 } // namespace dovrel::colvane

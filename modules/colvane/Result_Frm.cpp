@@ -151,8 +151,11 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     connect(Excel_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Excel_ButClick(); }); });
     connect(Close_But, &QPushButton::clicked, this, &QDialog::accept);
 
+    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Excel_But);
+    buttons->addWidget(Report_Buttons.print);
+    buttons->addWidget(Report_Buttons.pdf);
     buttons->addStretch();
     buttons->addWidget(Close_But);
     auto* layout = new QVBoxLayout(this);
@@ -171,9 +174,17 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     fitRows(Zakl_DBGrid, Result_MemoryData->rowCount());
     Zakl_RichEdit->setMinimumHeight(Result_DBGrid->height() + Zakl_DBGrid->height() + 160);
     Res_PageControl->setCurrentIndex(0);
+    Report_Buttons.setEnabled(result_.has_value());
 }
 
 TResult_Form::~TResult_Form() = default;
+
+dovrel::report::Report TResult_Form::report()
+{
+    const dovrel::report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge,
+                                            data_.ExamineeGroup, data_.TestDate};
+    return ExamineeReport(examinee, result_, interpretation_, data_.demonstrationContent());
+}
 
 void TResult_Form::FormShow()
 {
@@ -193,7 +204,7 @@ void TResult_Form::FormCreate()
         return;
     const ColorRow F = ReadColorRow(stored->first);
     const ColorRow S = ReadColorRow(stored->second);
-    const TestReport report = MakeTestReport(F, S);
+    const TestReport& report = result_.emplace(MakeTestReport(F, S));
 
     const InputTable table = report.inputTable();
     for (int r = 0; r < 4; ++r) {
@@ -210,10 +221,10 @@ void TResult_Form::FormCreate()
         Result_MemoryData->item(r, 2)->setText(QString::number(indices[r].level));
     }
     // Last, since it reads the content database: the tables stand even when that fails.
-    WriteInterpretation(*Zakl_RichEdit->document(),
-                        BuildInterpretation(report.so, report.vk, report.signs, [this](QChar code, int a, int b) {
-                            return GetInterpret(data_, code, a, b);
-                        }));
+    interpretation_ = BuildInterpretation(report.so, report.vk, report.signs, [this](QChar code, int a, int b) {
+        return GetInterpret(data_, code, a, b);
+    });
+    WriteInterpretation(*Zakl_RichEdit->document(), interpretation_);
     Zakl_RichEdit->moveCursor(QTextCursor::Start);
 }
 

@@ -1,5 +1,7 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "Database.h"
 #include "ProgramFolder.h"
@@ -18,6 +20,20 @@ namespace {
 // Version 1: the table User.
 constexpr int kSchemaVersion = 1;
 
+const QString kUserSelect = QStringLiteral("SELECT User_ID, Blank_Data, Balls_Data, TypeForm FROM \"User\"");
+
+// A row of kUserSelect; a damaged form is told in the row.
+UserRow userRow(dovrel::Statement& q)
+{
+    UserRow row{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2))};
+    try {
+        row.typeForm = static_cast<int>(dovrel::storedInteger(q.getColumn(3), 0, 1).value_or(0));
+    } catch (const dovrel::DataFormatError& e) {
+        row.damage = QStringLiteral("Сохранённая форма опросника тестируемого повреждена: %1.").arg(e.message());
+    }
+    return row;
+}
+
 // A number of a content table (keys, norm bands, age groups): a whole number, NULL read as 0.
 int contentNumber(dovrel::Statement& q, int column, const char* table)
 {
@@ -30,6 +46,13 @@ int contentNumber(dovrel::Statement& q, int column, const char* table)
     }
 }
 
+// A value of a content row; nothing for NULL (which no comparison matches).
+template <class T>
+std::optional<T> contentValue(dovrel::Statement& q, int column, T value)
+{
+    return q.getColumn(column).isNull() ? std::nullopt : std::optional<T>(std::move(value));
+}
+
 std::vector<Band> readBands(dovrel::Statement& q, const char* table)
 {
     std::vector<Band> bands;
@@ -39,23 +62,11 @@ std::vector<Band> readBands(dovrel::Statement& q, const char* table)
     return bands;
 }
 
-// A value of the shell's examinee table as a typed cell: numbers stay numbers, NULL stays empty.
-dovrel::CellValue cellOf(const dovrel::Column& c)
-{
-    if (c.isInteger())
-        return static_cast<qint64>(c.getInt64());
-    if (c.isFloat())
-        return c.getDouble();
-    if (c.isNull())
-        return std::monostate{};
-    return dovrel::columnText(c);
-}
-
 } // namespace
 
 QString TQuindar_Data::ModuleFolder()
 {
-    return dovrel::dbFolder() + QStringLiteral("/Quindar");
+    return dovrel::ModuleDatabase::folder(QStringLiteral("Quindar"));
 }
 
 QSet<int> TQuindar_Data::ExamineesWithResult()
@@ -66,20 +77,11 @@ QSet<int> TQuindar_Data::ExamineesWithResult()
 }
 
 TQuindar_Data::TQuindar_Data()
+    : db_(QStringLiteral("Quindar"), kSchemaVersion, [](Connection& db, int) {
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"User\" (User_ID INTEGER PRIMARY KEY, "
+                               "Blank_Data TEXT, Balls_Data TEXT, TypeForm INTEGER)"));
+    })
 {
-    db_ = std::make_unique<Connection>(dovrel::userDatabasePath(QStringLiteral("Quindar")), Connection::Mode::Create);
-    const int version = db_->userVersion();
-    if (version > kSchemaVersion)
-        throw dovrel::DbError(QStringLiteral("База данных модуля \"%1\" создана более новой версией программы.")
-                                  .arg(db_->path()));
-    if (version < kSchemaVersion) {
-        dovrel::WriteTransaction tx(*db_);
-        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"User\" (User_ID INTEGER PRIMARY KEY, "
-                                 "Blank_Data TEXT, Balls_Data TEXT, TypeForm INTEGER)"));
-        db_->setUserVersion(kSchemaVersion);
-        tx.commit();
-    }
-    db_->attachReadOnly(dovrel::contentDatabasePath(QStringLiteral("Quindar")), QStringLiteral("content"));
 }
 
 TQuindar_Data::~TQuindar_Data() = default;
@@ -92,29 +94,35 @@ void TQuindar_Data::markResultStored()
 
 std::optional<UserRow> TQuindar_Data::findUser(int userId)
 {
-    auto q = db_->prepare(
-        QStringLiteral("SELECT User_ID, Blank_Data, Balls_Data, TypeForm FROM \"User\" WHERE User_ID = ?"));
+    auto& q = db_.statement(kUserSelect + QStringLiteral(" WHERE User_ID = ?"));
     q.bind(1, userId);
     if (!q.executeStep())
         return std::nullopt;
-    UserRow row{q.getColumn(0).getInt(), dovrel::columnText(q.getColumn(1)), dovrel::columnText(q.getColumn(2))};
-    try {
-        row.typeForm = static_cast<int>(dovrel::storedInteger(q.getColumn(3), 0, 1).value_or(0));
-    } catch (const dovrel::DataFormatError& e) {
-        row.damage = QStringLiteral("Сохранённая форма опросника тестируемого повреждена: %1.").arg(e.message());
-    }
+    UserRow row = userRow(q);
+    q.reset(); // a statement left on a row would keep the database's read lock
     return row;
+}
+
+QHash<int, UserRow> TQuindar_Data::allUsers()
+{
+    auto& q = db_.statement(kUserSelect);
+    QHash<int, UserRow> out;
+    while (q.executeStep()) {
+        UserRow row = userRow(q);
+        out.insert(row.userId, std::move(row));
+    }
+    return out;
 }
 
 void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int typeForm)
 {
-    dovrel::WriteTransaction tx(*db_);
-    auto update = db_->prepare(QStringLiteral("UPDATE \"User\" SET Blank_Data = ?, TypeForm = ? WHERE User_ID = ?"));
+    dovrel::WriteTransaction tx(db_.connection());
+    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Blank_Data = ?, TypeForm = ? WHERE User_ID = ?"));
     update.bind(1, answerString.toStdString());
     update.bind(2, typeForm);
     update.bind(3, userId);
     if (update.exec() == 0) {
-        auto insert = db_->prepare(
+        auto& insert = db_.statement(
             QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?)"));
         insert.bind(1, userId);
         insert.bind(2, answerString.toStdString());
@@ -126,13 +134,13 @@ void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int ty
 
 void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
 {
-    dovrel::WriteTransaction tx(*db_);
-    auto update = db_->prepare(QStringLiteral("UPDATE \"User\" SET Balls_Data = ? WHERE User_ID = ?"));
+    dovrel::WriteTransaction tx(db_.connection());
+    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Balls_Data = ? WHERE User_ID = ?"));
     update.bind(1, rawScoreString.toStdString());
     update.bind(2, userId);
     if (update.exec() == 0) {
         // A row made by raw-score entry has no answers and no form.
-        auto insert = db_->prepare(
+        auto& insert = db_.statement(
             QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL)"));
         insert.bind(1, userId);
         insert.bind(2, rawScoreString.toStdString());
@@ -144,7 +152,7 @@ void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
 std::vector<Question> TQuindar_Data::questions(int formIndex)
 {
     // The form chooses between two fixed column sets; nothing from outside goes into the statement.
-    auto q = db_->prepare(formIndex == 1
+    auto& q = db_.statement(formIndex == 1
                               ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
                                                "FROM content.Questions ORDER BY ID_Question")
                               : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
@@ -161,7 +169,7 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
 {
     if (keys_)
         return *keys_;
-    auto q = db_->prepare(
+    auto& q = db_.statement(
         QStringLiteral("SELECT ID_Question, Factor, Ball_two, Ball_one FROM content.Keys ORDER BY ID_Key"));
     std::vector<KeyRow> out;
     while (q.executeStep())
@@ -172,14 +180,20 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
 
 std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
 {
-    auto q = db_->prepare(
-        QStringLiteral("SELECT ID_Age FROM content.Ages WHERE Sex = ? AND Age_Min <= ? AND Age_Max >= ?"));
-    dovrel::bindText(q, 1, sex.isNull() ? QStringLiteral("") : sex);
-    q.bind(2, age);
-    q.bind(3, age);
+    if (!ages_) {
+        auto& q = db_.statement(QStringLiteral("SELECT ID_Age, Sex, Age_Min, Age_Max FROM content.Ages"));
+        std::vector<AgeGroup> ages;
+        while (q.executeStep())
+            ages.push_back({contentNumber(q, 0, "Ages"), contentValue(q, 1, dovrel::columnText(q.getColumn(1))),
+                            contentValue(q, 2, contentNumber(q, 2, "Ages")),
+                            contentValue(q, 3, contentNumber(q, 3, "Ages"))});
+        ages_ = std::move(ages);
+    }
+    // As the statement "Sex = ? AND Age_Min <= ? AND Age_Max >= ?" would choose them: a missing bound matches nothing.
     std::vector<int> out;
-    while (q.executeStep())
-        out.push_back(contentNumber(q, 0, "Ages"));
+    for (const AgeGroup& g : *ages_)
+        if (g.sex && *g.sex == sex && g.ageMin && *g.ageMin <= age && g.ageMax && *g.ageMax >= age)
+            out.push_back(g.id);
     return out;
 }
 
@@ -187,7 +201,7 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 {
     if (const auto found = normBands_.find(normGroup); found != normBands_.end())
         return found->second;
-    auto q = db_->prepare(
+    auto& q = db_.statement(
         QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.Norm WHERE ID_Age = ?"));
     q.bind(1, normGroup);
     return normBands_.emplace(normGroup, readBands(q, "Norm")).first->second;
@@ -196,38 +210,20 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
     if (!normSecondBands_) {
-        auto q = db_->prepare(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
+        auto& q = db_.statement(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;
 }
 
-std::vector<TestedExaminee> TQuindar_Data::testedExaminees(int idDb)
+bool TQuindar_Data::demonstrationContent()
 {
-    Connection shell(dovrel::dbFolder() + QStringLiteral("/Dovrel.db"), Connection::Mode::ReadOnly);
-    // The sheet takes FIO, AGE, SEX and GROUP by their places in the examinee row (3rd to 6th column). Without an
-    // order the engine would return the rows in table order, that is by ID_USER: say so.
-    auto q = shell.prepare(QStringLiteral(
-        "SELECT * FROM \"USER\" WHERE ID_DBUSER = ? AND QUINDAR IS NOT NULL ORDER BY ID_USER"));
-    q.bind(1, idDb);
-    const int quindar = q.getColumnIndex("QUINDAR");
-    std::vector<TestedExaminee> out;
-    while (q.executeStep()) {
-        TestedExaminee e;
-        e.userId = q.getColumn(0).getInt();
-        e.fio = dovrel::columnText(q.getColumn(2));
-        const std::optional<int> age = dovrel::examineeAge(q.getColumn(3), e.fio);
-        e.age = age.value_or(0);
-        e.sex = dovrel::columnText(q.getColumn(4));
-        dovrel::checkExamineeSex(e.fio, e.sex);
-        e.particulars = {cellOf(q.getColumn(2)), age ? dovrel::CellValue(qint64(*age)) : dovrel::CellValue(),
-                         cellOf(q.getColumn(4)), cellOf(q.getColumn(5))};
-        const QString date = dovrel::columnText(q.getColumn(quindar));
-        const QDate parsed = dovrel::fromIsoDate(date);
-        e.testDate = parsed.isValid() ? dovrel::CellValue(parsed) : dovrel::CellValue(date);
-        out.push_back(std::move(e));
-    }
-    return out;
+    return dovrel::isDemonstrationContent(db_.content());
+}
+
+std::vector<dovrel::ShellExaminee> TQuindar_Data::testedExaminees(int idDb)
+{
+    return dovrel::readShellExaminees(idDb, {QStringLiteral("QUINDAR")});
 }
 
 } // namespace quindar

@@ -5,9 +5,12 @@
 
 #include "Calc_Unit.h"
 
+#include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ShellExaminees.h"
 #include "ToExcel.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -16,26 +19,12 @@
 #include <optional>
 #include <vector>
 
-namespace dovrel {
-class Connection;
-}
-
 namespace quindar {
 
 // One statement with its three alternatives in the chosen form.
 struct Question {
     QString statement;
     std::array<QString, 3> answers;
-};
-
-// A tested examinee of an examinee database as the all-examinees sheet lists it.
-struct TestedExaminee {
-    int userId = 0;
-    dovrel::CellRow particulars;   // the 3rd to 6th column of the examinee row: FIO, AGE, SEX, GROUP
-    dovrel::CellValue testDate;    // the QUINDAR date
-    QString fio;
-    QString sex;
-    int age = 0;
 };
 
 class TQuindar_Data : public dovrel::ModuleExaminee {
@@ -47,7 +36,7 @@ public:
     static QSet<int> ExamineesWithResult();
 
     // Opens the module database: user.db, made with its table on first use and migrated to the current version,
-    // with content.db attached read-only.
+    // with content.db attached read-only. Throws dovrel::FolderMissing when DB/Quindar is missing.
     TQuindar_Data();
     ~TQuindar_Data();
     TQuindar_Data(const TQuindar_Data&) = delete;
@@ -60,25 +49,36 @@ public:
 
     // The answer table.
     std::optional<UserRow> findUser(int userId);
+    // The whole answer table by User_ID, read at once: an all-examinees export looks up thousands of rows.
+    QHash<int, UserRow> allUsers();
     // Each is one transaction; the other stored value of the row stays as it was.
     void storeAnswers(int userId, const QString& answerString, int typeForm);
     void storeRawScores(int userId, const QString& rawScoreString);
 
     // The content tables. Questions in item order, texts of form 0 (A) or 1 (B).
     std::vector<Question> questions(int formIndex);
-    // Keys and norm bands are read once per call: content is read-only, and the all-examinees export scores
+    // Keys, age groups and norm bands are read once per call: content is read-only, and the all-examinees export scores
     // thousands of examinees with them.
     const std::vector<KeyRow>& keys();
     std::vector<int> normGroups(const QString& sex, int age);
     const std::vector<Band>& normBands(int normGroup);
     const std::vector<Band>& normSecondBands();
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool demonstrationContent();
 
-    // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order, read through
-    // a read-only connection of their own to DB/Dovrel.db.
-    std::vector<TestedExaminee> testedExaminees(int idDb);
+    // The examinees of examinee database idDb whose QUINDAR date is set, in the shell's table order.
+    static std::vector<dovrel::ShellExaminee> testedExaminees(int idDb);
 
 private:
-    std::unique_ptr<dovrel::Connection> db_;
+    // A row of Ages; a NULL value (empty here) matches nothing.
+    struct AgeGroup {
+        int id = 0;
+        std::optional<QString> sex;
+        std::optional<int> ageMin;
+        std::optional<int> ageMax;
+    };
+    dovrel::ModuleDatabase db_;
+    std::optional<std::vector<AgeGroup>> ages_;
     std::optional<std::vector<KeyRow>> keys_;
     std::map<int, std::vector<Band>> normBands_;
     std::optional<std::vector<Band>> normSecondBands_;

@@ -2,11 +2,9 @@
 
 #include "Data_Frm.h"
 
-#include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
-
-#include <exception>
+#include "Workbook.h"
 
 namespace quindar {
 
@@ -46,7 +44,8 @@ void FillExamineeSheet(dovrel::Worksheet& sheet, const ExamineeSheet& e)
 bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows, QString& message,
                          const Progress& progress)
 {
-    const std::vector<TestedExaminee> examinees = data.testedExaminees(idDb);
+    const std::vector<dovrel::ShellExaminee> examinees = TQuindar_Data::testedExaminees(idDb);
+    const QHash<int, UserRow> stored = data.allUsers();
     const int total = static_cast<int>(examinees.size());
     rows.clear();
     rows.reserve(examinees.size());
@@ -54,22 +53,21 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
     for (int i = 0; i < total; ++i) {
         if (progress && !progress(i, total))
             return false;
-        const TestedExaminee& e = examinees[i];
-        dovrel::CellRow row = e.particulars;
-        row.push_back(e.testDate);
-        const auto stored = data.findUser(e.userId);
-        if (!stored) {
+        const dovrel::ShellExaminee& e = examinees[i];
+        dovrel::CellRow row{e.fio, e.age, e.sex, e.group, e.testDateCell()};
+        const auto found = stored.constFind(e.id);
+        if (found == stored.constEnd()) {
             row.resize(5 + PrimaryCount);
             rows.push_back(std::move(row));
             continue;
         }
         ExamineeScores scores;
         try {
-            if (!ScoreExaminee(data, *stored, e.sex, e.age, false, scores, message))
+            if (!ScoreExaminee(data, *found, e.sexText, e.ageValue.value_or(0), false, scores, message))
                 return false;
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
-                                              .arg(dovrel::excerpt(e.fio), error.message()));
+                                              .arg(dovrel::excerpt(e.fioText), error.message()));
         }
         for (int s : scores.stens)
             row.emplace_back(static_cast<qint64>(s));
@@ -99,24 +97,7 @@ void FillDatabaseSheet(dovrel::Worksheet& sheet, const QString& dbName, const QD
 void ShowWorkbook(const QString& templateName, const QString& title,
                   const std::function<void(dovrel::ToExcel& excel, dovrel::Worksheet& sheet)>& fill)
 {
-    dovrel::ToExcel excel;
-    excel.connect();
-    std::exception_ptr failure;
-    try {
-        excel.addWorkbook(dovrel::programPath(QStringLiteral("Templates/") + templateName));
-        fill(excel, excel.worksheet());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        excel.visible(title);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    excel.disconnect();
-    if (failure)
-        std::rethrow_exception(failure);
+    dovrel::showWorkbook(templateName, title, [&](dovrel::ToExcel& excel) { fill(excel, excel.worksheet()); });
 }
 
 } // namespace quindar

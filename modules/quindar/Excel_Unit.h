@@ -42,9 +42,7 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
 void FillDatabaseSheet(dovrel::Worksheet& sheet, const QString& dbName, const QDateTime& stamp,
                        const dovrel::CellBlock& rows);
 
-// Makes a workbook from a template of Templates/, lets `fill` write it and shows it. Once the workbook exists it
-// is shown also when filling failed, so the user sees what was written; the connection is closed on every path
-// and the first failure is passed on.
+// dovrel::showWorkbook with the worksheet at hand.
 void ShowWorkbook(const QString& templateName, const QString& title,
                   const std::function<void(dovrel::ToExcel& excel, dovrel::Worksheet& sheet)>& fill);
 

@@ -4,15 +4,14 @@
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
 #include "Main_Frm.h"
+#include "Report_Unit.h"
 #include "Ui_Unit.h"
 
 #include "Clock.h"
 #include "Dialogs.h"
 #include "ManParams.h"
-#include "ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QProgressDialog>
 
@@ -39,13 +38,16 @@ QString text(const char* utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-bool moduleFolderExists()
+// A folder the call needs is missing: told to the user, and the call goes no further.
+bool folderExists(const QString& module)
 {
-    if (QDir(TQuindar_Data::ModuleFolder()).exists())
+    try {
+        dovrel::requireDbFolder(module);
         return true;
-    dovrel::Dialogs::error(dovrel::callerWindow(),
-                           QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"));
-    return false;
+    } catch (const dovrel::FolderMissing& e) {
+        dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
+        return false;
+    }
 }
 
 bool showWindow(const ManParams& params)
@@ -57,7 +59,7 @@ bool showWindow(const ManParams& params)
     if (running)
         return false;
     RunningCall call;
-    if (!moduleFolderExists())
+    if (!folderExists(QStringLiteral("Quindar")))
         return false;
     TQuindar_Data data;
     data.setExaminee(params);
@@ -104,14 +106,11 @@ void exportAll(int idDb, const QString& dbName)
     if (running)
         return;
     RunningCall call;
-    if (!moduleFolderExists())
+    if (!folderExists(QStringLiteral("Quindar")))
         return;
     TQuindar_Data data;
-    if (!QDir(dovrel::dbFolder()).exists()) {
-        dovrel::Dialogs::error(dovrel::callerWindow(),
-                               QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
+    if (!folderExists({}))
         return;
-    }
     ExportAllExaminees(data, idDb, dbName);
 }
 
@@ -130,6 +129,27 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
 {
     dovrel::guarded(dovrel::callerWindow(), [&] { exportAll(IdDb, text(DbName)); });
     return 1;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
+                                               ResearchReceiveFunction Receive)
+{
+    uint8_t handedOver = 0;
+    dovrel::guarded(dovrel::callerWindow(), [&] {
+        handedOver = dovrel::research::answerResearchData(
+            IdDb, Context, Progress, Receive,
+            [](int idDb, const dovrel::research::CountProgress& progress)
+                -> std::optional<dovrel::research::TestResults> {
+                if (running)
+                    return std::nullopt;
+                RunningCall call;
+                if (!folderExists(QStringLiteral("Quindar")))
+                    return std::nullopt;
+                TQuindar_Data data;
+                return quindar::CollectResearchData(data, idDb, progress);
+            });
+    });
+    return handedOver;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)

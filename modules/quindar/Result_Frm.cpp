@@ -2,6 +2,7 @@
 
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
+#include "Report_Unit.h"
 #include "ModuleLook.h"
 #include "Ui_Unit.h"
 
@@ -193,8 +194,12 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
     Close_But->setObjectName(QStringLiteral("Close_But"));
     Close_But->setDefault(true);
+    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
+    Report_Buttons.setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Excel_But);
+    buttons->addWidget(Report_Buttons.print);
+    buttons->addWidget(Report_Buttons.pdf);
     buttons->addStretch();
     buttons->addWidget(Close_But);
 
@@ -226,7 +231,16 @@ bool TResult_Form::fillResults(QWidget* owner)
     }
     hasScores_ = true;
     showScores();
+    Report_Buttons.setEnabled(true);
     return true;
+}
+
+dovrel::report::Report TResult_Form::report()
+{
+    const dovrel::report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge,
+                                            data_.ExamineeGroup, data_.TestDate};
+    return ExamineeReport(examinee, hasScores_ ? std::optional(scores_) : std::nullopt,
+                          data_.demonstrationContent());
 }
 
 void TResult_Form::showScores()

@@ -1,6 +1,8 @@
 #pragma once
 #include "Calc_Unit.h"
 
+#include "ReportPrint.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -33,6 +35,8 @@ public:
     // What the grids and the chart show; empty when the examinee has nothing stored.
     bool hasScores() const { return hasScores_; }
     const ExamineeScores& scores() const { return scores_; }
+    // The printable report of what the window shows.
+    dovrel::report::Report report();
 
     QTabWidget* Res_PageControl;
     QWidget* Table_Tab;
@@ -50,6 +54,7 @@ public:
     QLineSeries* Series2;
     QLineSeries* Series3;
     QPushButton* Excel_But;
+    dovrel::report::ReportButtons Report_Buttons; // Print_But "Печать...", Pdf_But "Сохранить PDF..."
     QPushButton* Close_But;
 
 private:

@@ -1,12 +1,11 @@
 #include "Data_Frm.h"
 
+#include "ContentInfo.h"
+
 #include "Clock.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -23,11 +22,6 @@ namespace {
 // The answer table's schema version. 1: the table "user" with ManID, Answer, NotEnd and the 13 raw scores.
 constexpr int kSchemaVersion = 1;
 const QString kContent = QStringLiteral("content");
-
-QString moduleFolder()
-{
-    return dbFolder() + QStringLiteral("/Sarvik");
-}
 
 QString rawColumns()
 {
@@ -82,30 +76,18 @@ QSet<int> TSarvik_Data::ExamineesWithResult()
 }
 
 TSarvik_Data::TSarvik_Data()
+    : db_(QStringLiteral("Sarvik"), kSchemaVersion, [](Connection& db, int) {
+        QString columns;
+        for (const char* n : ScaleNames)
+            columns += QStringLiteral(", %1 INTEGER").arg(QLatin1String(n));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (ManID INTEGER PRIMARY KEY, "
+                               "Answer TEXT NOT NULL DEFAULT '', NotEnd INTEGER NOT NULL DEFAULT 0%1)")
+                    .arg(columns));
+    })
 {
-    if (!QDir(moduleFolder()).exists())
-        throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
-    db_ = std::make_unique<Connection>(userDatabasePath(QStringLiteral("Sarvik")), Connection::Mode::Create);
-    createAnswerTable();
-    db_->attachReadOnly(contentDatabasePath(QStringLiteral("Sarvik")), kContent);
 }
 
 TSarvik_Data::~TSarvik_Data() = default;
-
-void TSarvik_Data::createAnswerTable()
-{
-    if (db_->userVersion() >= kSchemaVersion)
-        return;
-    WriteTransaction tx(*db_);
-    QString columns;
-    for (const char* n : ScaleNames)
-        columns += QStringLiteral(", %1 INTEGER").arg(QLatin1String(n));
-    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (ManID INTEGER PRIMARY KEY, "
-                             "Answer TEXT NOT NULL DEFAULT '', NotEnd INTEGER NOT NULL DEFAULT 0%1)")
-                  .arg(columns));
-    db_->setUserVersion(kSchemaVersion);
-    tx.commit();
-}
 
 void TSarvik_Data::MarkResultStored()
 {
@@ -117,6 +99,11 @@ void TSarvik_Data::MarkResultStored()
 void TSarvik_Data::MarkInterrupted()
 {
     ExamineeTested = QLatin1Char('N');
+}
+
+bool TSarvik_Data::DemonstrationContent()
+{
+    return dovrel::isDemonstrationContent(db_.content(), kContent);
 }
 
 const std::vector<Item>& TSarvik_Data::Items()
@@ -135,7 +122,7 @@ const std::vector<KeyColumn>& TSarvik_Data::Keys()
 
 void TSarvik_Data::loadItems()
 {
-    const QStringList columns = db_->columns(QStringLiteral("Questions"), kContent);
+    const QStringList columns = db_.connection().columns(QStringLiteral("Questions"), kContent);
     if (columns.isEmpty())
         throw DataFormatError(QStringLiteral("В базе содержания теста нет таблицы утверждений Questions."));
     // The first three columns hold the number and the two forms of the statement, in any order; every further
@@ -172,7 +159,7 @@ void TSarvik_Data::loadItems()
     QStringList quoted;
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
-    auto q = db_->prepare(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
+    auto& q = db_.statement(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
                               .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
     std::vector<Item> items;
     while (q.executeStep()) {
@@ -202,13 +189,13 @@ const NormTable& TSarvik_Data::Norms(const QString& sex)
     if (cached)
         return *cached;
     const QString table = men ? QStringLiteral("Cor_man") : QStringLiteral("Cor_woman");
-    const int width = static_cast<int>(db_->columns(table, kContent).size());
+    const int width = static_cast<int>(db_.connection().columns(table, kContent).size());
     if (width < ScaleCount + 1)
         throw DataFormatError(QStringLiteral("В таблице норм %1 должно быть %2 столбцов: Num и T-баллы 13 шкал.")
                                   .arg(table)
                                   .arg(ScaleCount + 1));
     NormTable rows;
-    auto q = db_->prepare(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
+    auto& q = db_.statement(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
     while (q.executeStep()) {
         NormRow row{};
         for (int c = 0; c <= ScaleCount; ++c)
@@ -224,8 +211,8 @@ const NormTable& TSarvik_Data::Norms(const QString& sex)
 
 std::optional<UserRow> TSarvik_Data::FindUser(int manId)
 {
-    auto q = db_->prepare(QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?")
-                              .arg(rawColumns()));
+    auto& q = db_.statement(QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?")
+                                .arg(rawColumns()));
     q.bind(1, manId);
     if (!q.executeStep())
         return std::nullopt;
@@ -251,6 +238,7 @@ std::optional<UserRow> TSarvik_Data::FindUser(int manId)
                     e);
         }
     }
+    q.reset(); // a statement left on a row would keep the database's read lock
     return row;
 }
 
@@ -276,15 +264,15 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
         return i;
     };
 
-    WriteTransaction tx(*db_);
+    WriteTransaction tx(db_.connection());
     QStringList assignments;
     for (const QString& c : columns)
         assignments << c + QStringLiteral(" = ?");
-    auto update = db_->prepare(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
+    auto& update = db_.statement(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
                                    .arg(assignments.join(QStringLiteral(", "))));
     update.bind(bindValues(update, 1), manId);
     if (update.exec() == 0) {
-        auto insert = db_->prepare(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
+        auto& insert = db_.statement(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
                                        .arg(columns.join(QStringLiteral(", ")),
                                             QStringLiteral(", ?").repeated(columns.size())));
         insert.bind(1, manId);
@@ -314,35 +302,9 @@ void TSarvik_Data::SaveTypedScores(int manId, const Scores& raw)
     writeRow(manId, {std::nullopt, true, raw});
 }
 
-void TSarvik_Data::OpenShellDatabase()
-{
-    if (!QDir(dbFolder()).exists())
-        throw FolderMissing(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\!"));
-    shell_ = std::make_unique<Connection>(dbFolder() + QStringLiteral("/Dovrel.db"), Connection::Mode::ReadOnly);
-}
-
 std::vector<ShellExaminee> TSarvik_Data::ExamineesOf(int idDb)
 {
-    if (!shell_)
-        OpenShellDatabase();
-    // The columns are taken by position: the seventh is the first module date column, whatever its name.
-    auto q = shell_->prepare(QStringLiteral("SELECT * FROM \"USER\" WHERE ID_DBUSER = ? ORDER BY ID_USER"));
-    q.bind(1, idDb);
-    const int width = q.getColumnCount();
-    std::vector<ShellExaminee> out;
-    while (q.executeStep()) {
-        ShellExaminee e;
-        e.id = q.getColumn(0).getInt();
-        e.fio = text(q, 2);
-        e.age = examineeAge(q.getColumn(3), e.fio);
-        e.sex = text(q, 4);
-        checkExamineeSex(e.fio, e.sex);
-        e.group = text(q, 5);
-        if (width > 6)
-            e.testDate = text(q, 6);
-        out.push_back(std::move(e));
-    }
-    return out;
+    return readShellExaminees(idDb, {QString(), false});
 }
 
 } // namespace sarvik

@@ -5,7 +5,9 @@
 #include "Database.h"
 #include "Errors.h"
 #include "ManParams.h"
+#include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ShellExaminees.h"
 
 #include <QString>
 
@@ -57,26 +59,10 @@ struct KeyColumn {
 using NormRow = std::array<int, ScaleCount + 1>;
 using NormTable = std::vector<NormRow>;
 
-// An examinee of the shell database as the all-examinees export lists it: USER's columns 1 and 3 to 7 by position.
-struct ShellExaminee {
-    int id = 0;
-    QString fio;
-    std::optional<qint64> age;
-    QString sex;
-    QString group;
-    QString testDate; // the seventh column (the first module date column) as stored, ISO text or empty
-};
-
-// The module folder or the shell's DB folder is missing; the message is the one the user sees.
-class FolderMissing : public dovrel::Error {
-public:
-    using Error::Error;
-};
-
 class TSarvik_Data : public dovrel::ModuleExaminee {
 public:
     // Opens DB/Sarvik/user.db (creating the answer table on first use) with content.db attached read-only.
-    // Throws FolderMissing when DB/Sarvik/ does not exist.
+    // Throws dovrel::FolderMissing when DB/Sarvik/ does not exist, DbError when user.db was made by a newer program.
     TSarvik_Data();
     ~TSarvik_Data();
     TSarvik_Data(const TSarvik_Data&) = delete;
@@ -96,6 +82,8 @@ public:
     const std::vector<KeyColumn>& Keys();
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
     const NormTable& Norms(const QString& sex);
+    // Whether the content is the shipped demonstration set (reports and research data say so).
+    bool DemonstrationContent();
 
     // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
     // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.
@@ -113,11 +101,9 @@ public:
     // database.
     static QSet<int> ExamineesWithResult();
 
-    // The shell database, read-only. Throws FolderMissing when the shell's DB folder does not exist.
-    void OpenShellDatabase();
-    // The examinees of an examinee database in the order of their ids. A damaged age or sex throws
-    // DataFormatError naming the examinee.
-    std::vector<ShellExaminee> ExamineesOf(int idDb);
+    // Every examinee of an examinee database in the order of their ids, with the first module date column (the
+    // seventh of USER) whatever its name. A damaged age or sex throws DataFormatError naming the examinee.
+    static std::vector<dovrel::ShellExaminee> ExamineesOf(int idDb);
 
 private:
     // The columns one write sets; what is absent stays as it is (a new row: empty answer string, no scores).
@@ -126,13 +112,11 @@ private:
         std::optional<bool> complete;
         std::optional<Scores> raw;
     };
-    void createAnswerTable();
     void loadItems();
     // One transaction: updates the examinee's row, or appends it when there is none.
     void writeRow(int manId, const RowChange& change);
 
-    std::unique_ptr<dovrel::Connection> db_;
-    std::unique_ptr<dovrel::Connection> shell_;
+    dovrel::ModuleDatabase db_;
     std::optional<std::vector<Item>> items_;
     std::vector<KeyColumn> keys_;
     std::optional<NormTable> menNorms_;

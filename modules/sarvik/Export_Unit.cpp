@@ -2,10 +2,10 @@
 
 #include "Calc_Unit.h"
 #include "Clock.h"
-#include "ProgramFolder.h"
 #include "RuDate.h"
 #include "SheetModel.h"
 #include "StoredValue.h"
+#include "Workbook.h"
 
 using namespace dovrel;
 
@@ -14,27 +14,6 @@ namespace sarvik {
 namespace {
 
 constexpr int kColumns = 18; // B..S: five particulars and thirteen T-scores
-
-// Disconnects on every path, errors included.
-struct Connection {
-    ToExcel& excel;
-    explicit Connection(ToExcel& e)
-        : excel(e)
-    {
-        excel.connect();
-    }
-    ~Connection() { excel.disconnect(); }
-};
-
-CellValue dateCell(const QString& stored)
-{
-    const QDate date = fromIsoDate(stored);
-    if (date.isValid())
-        return date;
-    if (!stored.isEmpty())
-        return stored;
-    return std::monostate{};
-}
 
 CellValue textOrEmpty(const QString& text)
 {
@@ -45,7 +24,6 @@ CellValue textOrEmpty(const QString& text)
 
 void BuildOneExaminee(ToExcel& excel, const ExamineeResults& results, const QString& picturePath)
 {
-    excel.addWorkbook(programPath(QStringLiteral("Templates/sarvik.json")));
     Worksheet& sheet = excel.worksheet();
     sheet.range(QStringLiteral("B5"), QStringLiteral("B5")).setValue(results.fio);
     sheet.range(QStringLiteral("B6"), QStringLiteral("B6")).setValue(results.group);
@@ -63,16 +41,13 @@ void BuildOneExaminee(ToExcel& excel, const ExamineeResults& results, const QStr
 
 QString ExportOneExaminee(const ExamineeResults& results, const QString& picturePath)
 {
-    ToExcel excel;
-    Connection connection(excel);
-    BuildOneExaminee(excel, results, picturePath);
-    return excel.visible(QStringLiteral("Sarvik - ") + results.fio);
+    return showWorkbook(QStringLiteral("sarvik.json"), QStringLiteral("Sarvik - ") + results.fio,
+                        [&](ToExcel& excel) { BuildOneExaminee(excel, results, picturePath); });
 }
 
-void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QString& dbName,
-                       const Progress& progress)
+CellBlock CollectAllExaminees(TSarvik_Data& data, int idDb, const Progress& progress)
 {
-    const std::vector<ShellExaminee> examinees = data.ExamineesOf(idDb);
+    const std::vector<ShellExaminee> examinees = TSarvik_Data::ExamineesOf(idDb);
     const int m = static_cast<int>(examinees.size());
     CellBlock rows;
     rows.reserve(examinees.size());
@@ -80,18 +55,18 @@ void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QStri
         const ShellExaminee& e = examinees[n];
         CellRow row;
         row.reserve(kColumns);
-        row.push_back(textOrEmpty(e.fio));
-        row.push_back(e.age ? CellValue{*e.age} : CellValue{});
-        row.push_back(textOrEmpty(e.sex));
-        row.push_back(textOrEmpty(e.group));
-        row.push_back(dateCell(e.testDate));
+        row.push_back(textOrEmpty(e.fioText));
+        row.push_back(e.age);
+        row.push_back(textOrEmpty(e.sexText));
+        row.push_back(std::holds_alternative<QString>(e.group) ? textOrEmpty(std::get<QString>(e.group)) : e.group);
+        row.push_back(e.testDateCell());
         // Every examinee with a row counts, complete or not: an interrupted administration shows the T-scores of
         // the raw scores its row holds.
         std::optional<Scores> t;
         try {
-            t = ConvertToTScores(data, e.id, e.sex);
+            t = ConvertToTScores(data, e.id, e.sexText);
         } catch (const DataFormatError& error) {
-            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fio), error.message()));
+            throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), error.message()));
         }
         if (t)
             for (int v : *t)
@@ -101,13 +76,17 @@ void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QStri
         if (progress)
             progress(n + 1, m);
     }
+    return rows;
+}
+
+void FillAllExaminees(Worksheet& sheet, const CellBlock& rows, const QString& dbName)
+{
+    const int m = static_cast<int>(rows.size());
     CellRow header{QStringLiteral("ФИО"), QStringLiteral("Возраст"), QStringLiteral("Пол"), QStringLiteral("Группа"),
                    QStringLiteral("Дата теста")};
     for (const char* label : ScaleLabels)
         header.push_back(QString::fromLatin1(label));
 
-    excel.addBlankWorkbook();
-    Worksheet& sheet = excel.worksheet();
     // Printed as the other lists are: landscape, one page wide, the titles on every page.
     PageSetup& page = sheet.model().page;
     page.landscape = true;
@@ -185,12 +164,19 @@ void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QStri
     at(QStringLiteral("D7"), QStringLiteral("D") + lastRow).setHorizontalAlignment(xl::Center);
 }
 
+void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QString& dbName,
+                       const Progress& progress)
+{
+    const CellBlock rows = CollectAllExaminees(data, idDb, progress);
+    excel.addBlankWorkbook();
+    FillAllExaminees(excel.worksheet(), rows, dbName);
+}
+
 QString ExportAllExaminees(TSarvik_Data& data, int idDb, const QString& dbName, const Progress& progress)
 {
-    ToExcel excel;
-    Connection connection(excel);
-    BuildAllExaminees(excel, data, idDb, dbName, progress);
-    return excel.visible(QStringLiteral("Sarvik - ") + dbName);
+    const CellBlock rows = CollectAllExaminees(data, idDb, progress);
+    return showWorkbook({}, QStringLiteral("Sarvik - ") + dbName,
+                        [&](ToExcel& excel) { FillAllExaminees(excel.worksheet(), rows, dbName); });
 }
 
 } // namespace sarvik

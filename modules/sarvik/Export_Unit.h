@@ -22,7 +22,8 @@ struct ExamineeResults {
     QStringList tScores;   // 13 texts, exactly as the grid of T-scores shows them
 };
 
-// Fills the template's cells B5:B9 and C12:O13 and places the picture with the template's "AddPict1".
+// Fills the cells B5:B9 and C12:O13 of a workbook made from sarvik.json and places the picture with the template's
+// "AddPict1".
 void BuildOneExaminee(dovrel::ToExcel& excel, const ExamineeResults& results, const QString& picturePath);
 // Builds and shows the workbook of one examinee; returns the file shown.
 QString ExportOneExaminee(const ExamineeResults& results, const QString& picturePath);
@@ -30,8 +31,12 @@ QString ExportOneExaminee(const ExamineeResults& results, const QString& picture
 // Called after each examinee: (examinees done, examinees in all).
 using Progress = std::function<void(int done, int total)>;
 
-// Lists every examinee of the database in the order of their ids with the T-scores by each one's own sex
-// (empty for an examinee without a row), on a blank sheet formatted as the psychologists' list has always been.
+// The rows of the list: every examinee of the database in the order of their ids with the T-scores by each one's
+// own sex (empty for an examinee without a row).
+dovrel::CellBlock CollectAllExaminees(TSarvik_Data& data, int idDb, const Progress& progress = {});
+// Writes the list on a blank sheet formatted as the psychologists' list has always been.
+void FillAllExaminees(dovrel::Worksheet& sheet, const dovrel::CellBlock& rows, const QString& dbName);
+// Both, on a blank workbook of `excel`.
 void BuildAllExaminees(dovrel::ToExcel& excel, TSarvik_Data& data, int idDb, const QString& dbName,
                        const Progress& progress = {});
 // Builds and shows the list; returns the file shown.

@@ -5,6 +5,7 @@
 #include "Export_Unit.h"
 #include "Look_Unit.h"
 #include "ModuleLook.h"
+#include "Report_Unit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -102,8 +103,11 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     connect(Close_But, &QPushButton::clicked, this, &QDialog::reject);
     connect(Excel_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Excel_ButClick(); }); });
 
+    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Excel_But);
+    buttons->addWidget(Report_Buttons.print);
+    buttons->addWidget(Report_Buttons.pdf);
     buttons->addStretch();
     buttons->addWidget(Close_But);
     auto* layout = new QVBoxLayout(this);
@@ -114,19 +118,19 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     if (row)
         for (int j = 0; j < ScaleCount; ++j)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
-    const std::optional<Scores> t = ConvertToTScores(data_, data_.ExamineeId, data_.ExamineeSex);
-    scored_ = t.has_value();
-    if (t)
+    tScores_ = ConvertToTScores(data_, data_.ExamineeId, data_.ExamineeSex);
+    if (tScores_)
         for (int j = 0; j < ScaleCount; ++j)
-            TBall_Grid->item(1, j)->setText(QString::number((*t)[j]));
-    buildChart(t.value_or(Scores{}));
+            TBall_Grid->item(1, j)->setText(QString::number((*tScores_)[j]));
+    buildChart(tScores_.value_or(Scores{}));
+    Report_Buttons.setEnabled(tScores_.has_value());
     Pages_PageControl->setCurrentIndex(0);
     resize(700, 500); // wide enough for every scale label under the profile
 }
 
 void TResult_Form::FormShow()
 {
-    if (!scored_)
+    if (!tScores_)
         dovrel::Dialogs::box(this, ScoreMessage(ScoreResult::NoAnswers));
 }
 
@@ -184,6 +188,16 @@ void TResult_Form::buildChart(const Scores& t)
     }
     Result_Chart->setChart(chart);
     Result_Chart->setRenderHint(QPainter::Antialiasing);
+}
+
+dovrel::report::Report TResult_Form::report()
+{
+    const dovrel::report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge,
+                                            data_.ExamineeGroup, data_.TestDate};
+    QStringList raw;
+    for (int j = 0; j < ScaleCount; ++j)
+        raw << Scale_Grid->item(1, j)->text();
+    return ExamineeReport(examinee, raw, tScores_, data_.DemonstrationContent());
 }
 
 QPixmap TResult_Form::profilePicture()

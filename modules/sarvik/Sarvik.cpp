@@ -5,6 +5,7 @@
 #include "Export_Unit.h"
 #include "Main_Frm.h"
 #include "ManParams.h"
+#include "Report_Unit.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -28,7 +29,7 @@ void boundary(F&& call)
 {
     try {
         call();
-    } catch (const FolderMissing& e) {
+    } catch (const dovrel::FolderMissing& e) {
         dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
     } catch (const std::exception& e) {
         dovrel::reportUnforeseen(dovrel::callerWindow(), &e);
@@ -65,13 +66,30 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, i
     return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::ExamineesWithResult);
 }
 
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context,
+                                                          ResearchProgressFunction Progress,
+                                                          ResearchReceiveFunction Receive)
+{
+    if (!QApplication::instance() || mainWindowOpen())
+        return 0;
+    uint8_t handedOver = 0;
+    boundary([&] {
+        TSarvik_Data data;
+        handedOver = dovrel::research::answerResearchData(
+            IdDb, Context, Progress, Receive, [&](int idDb, const dovrel::research::CountProgress& progress) {
+                return CollectResearchData(data, idDb, progress);
+            });
+    });
+    return handedOver;
+}
+
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
     if (!QApplication::instance())
         return 0;
     boundary([&] {
         TSarvik_Data data;
-        data.OpenShellDatabase();
+        dovrel::requireDbFolder();
         // A large database takes seconds: the progress shows from half a second on.
         QProgressDialog progress(QStringLiteral("Подготовка списка тестируемых..."), QString(), 0, 1,
                                  dovrel::callerWindow());

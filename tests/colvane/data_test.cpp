@@ -157,13 +157,13 @@ TEST(ColvaneData, TestedExamineesOfOneDatabaseInTheShellsOrder)
     const auto tested = data.testedExaminees(db1);
     ASSERT_EQ(tested.size(), 2u);
     EXPECT_EQ(tested[0].id, a);
-    EXPECT_EQ(tested[0].fio.toString(), QStringLiteral("Орлова Мария"));
-    EXPECT_EQ(tested[0].age.toInt(), 29);
-    EXPECT_EQ(tested[0].sex.toString(), QStringLiteral("Ж"));
-    EXPECT_EQ(tested[0].group.toString(), QStringLiteral("Группа А"));
+    EXPECT_EQ(tested[0].fio, CellValue(QStringLiteral("Орлова Мария")));
+    EXPECT_EQ(tested[0].age, CellValue(qint64(29)));
+    EXPECT_EQ(tested[0].sex, CellValue(QStringLiteral("Ж")));
+    EXPECT_EQ(tested[0].group, CellValue(QStringLiteral("Группа А")));
     EXPECT_EQ(tested[0].testDate, QStringLiteral("2003-03-05"));
     EXPECT_EQ(tested[1].id, b);
-    EXPECT_TRUE(tested[1].group.isNull());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(tested[1].group));
     EXPECT_TRUE(data.testedExaminees(99).empty());
 }
 

@@ -9,8 +9,12 @@
 #include "Main_Frm.h"
 #include "Result_Frm.h"
 
+#include "ReportButtons.h"
+
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -423,6 +427,56 @@ TEST(ColvaneResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
     EXPECT_EQ(cellText(results, 1, 0), QStringLiteral("Вегетативный коэффициент (ВК)"));
     EXPECT_EQ(cellText(results, 1, 1), QString());
     EXPECT_TRUE(child<QTextEdit>(form, "Zakl_RichEdit")->toPlainText().isEmpty());
+    // Nothing to report.
+    EXPECT_FALSE(child<QPushButton>(form, "Print_But")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(form, "Pdf_But")->isEnabled());
+}
+
+// "Печать..." shows the report on one page; "Сохранить PDF..." writes the tables and the interpretation the window
+// shows for the stored ranking, in the Russian number form whatever the locale.
+TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
+{
+    ScriptedDialogs dialogs;
+    Session s(ModuleFolder::ShippedContent,
+              Examinee(7, QStringLiteral("Петрова Анна"), QStringLiteral("Ж"), 34, QStringLiteral("Отдел кадров"),
+                       QStringLiteral("5 марта 2003")));
+    s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("4/3/2/5/1/0/6/7"));
+    TResult_Form form(*s.data);
+    form.show();
+    dovrel::test::shoot(form, QStringLiteral("colvane_results.png"));
+
+    EXPECT_EQ(dovrel::test::pressPrint(form), 1);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
+    dovrel::test::pressSavePdf(form, path);
+    EXPECT_TRUE(dialogs.shown.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (!dovrel::test::pdfToTextInstalled())
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils)";
+    const QString text = dovrel::test::pdfText(file.readAll());
+    auto* input = child<QTableView>(form, "Result_DBGrid");
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(dovrel::test::hasRow(text, QStringList{cellText(input, r, 0)} + rowTexts(input, r))) << r;
+    auto* results = child<QTableView>(form, "Zakl_DBGrid");
+    for (int r = 0; r < 2; ++r) {
+        QString value = cellText(results, r, 1);
+        value.replace(QLatin1Char('.'), QLatin1Char(','));
+        const QString index = r == 0 ? QStringLiteral("(СО)") : QStringLiteral("(ВК)");
+        EXPECT_TRUE(dovrel::test::hasRow(text, {index, value, cellText(results, r, 2)})) << text.toStdString();
+    }
+    const QString shown = child<QTextEdit>(form, "Zakl_RichEdit")->toPlainText();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(0, 3))
+        EXPECT_TRUE(text.contains(line.left(20))) << line.toStdString();
+    const QRegularExpression pairLabel(QStringLiteral("^[-+*=\\\\]\\d[-+*=]\\d$"));
+    int labels = 0;
+    for (const QString& line : lines)
+        if (pairLabel.match(line).hasMatch()) {
+            ++labels;
+            EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        }
+    EXPECT_GT(labels, 3);
 }
 
 TEST(ColvaneResultForm, WithoutTheContentDatabaseTheTablesStillStand)

@@ -3,6 +3,7 @@
 #include "Data_Frm.h"
 #include "ModuleHost.h"
 #include "QuindarFixture.h"
+#include "Report_Unit.h"
 
 #include "Dialogs.h"
 #include "ShellFixture.h"
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,38 @@ TEST_F(QuindarExport, AnExamineeOutsideTheNormsStopsTheWholeExport)
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Ошибка расчета"));
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Ошибка в расчетах!"));
     EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty());
+}
+
+// The research data holds every tested examinee with a stored result. One outside the norms keeps the raw scores
+// without stens and nothing is said: the workbook's refusal would hold back the data of all the others.
+TEST_F(QuindarExport, ResearchDataKeepsTheRawScoresOfAnExamineeOutsideTheNorms)
+{
+    const int ok = add(QStringLiteral("Годится"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10));
+    const int young = add(QStringLiteral("Вне норм"), 15, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
+    const int untested = add(QStringLiteral("Без даты"), 30, QStringLiteral("М"), QString(), QDate());
+    for (int id : {ok, young, untested})
+        storeUserRow({id, answers(1), QString(), 0});
+    quindar::TQuindar_Data data;
+    const auto collected = quindar::CollectResearchData(data, dbId, {});
+    ASSERT_TRUE(collected);
+    EXPECT_TRUE(collected->test.demonstrationContent);
+    ASSERT_EQ(collected->results.size(), 2u);
+    const auto& scored = collected->results[0];
+    const auto& unscored = collected->results[1];
+    EXPECT_EQ(scored.examineeId, ok);
+    EXPECT_EQ(unscored.examineeId, young);
+    ASSERT_EQ(scored.values.size(), 38u);
+    ASSERT_EQ(unscored.values.size(), 38u);
+    for (std::size_t i = 0; i < 38; ++i) {
+        EXPECT_FALSE(std::isnan(scored.values[i])) << i;
+        if (i < 18) {
+            EXPECT_EQ(unscored.values[i], scored.values[i]) << "the same answers, the same raw score " << i;
+        } else {
+            EXPECT_TRUE(std::isnan(unscored.values[i])) << i;
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(quindar::CollectResearchData(data, dbId, [](int, int) { return false; }));
 }
 
 TEST_F(QuindarExport, ADatabaseWithoutTestedExamineesGivesTheTitledSheet)

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
+#include <QFileDialog>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -64,6 +67,15 @@ protected:
     void closeMain()
     {
         script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
+    }
+    // Raw scores 3, 4, ..., 20 typed in for examinee 1 (no answers); returns them as the grid shows them.
+    static QStringList storeRawScores3To20()
+    {
+        QStringList raw;
+        for (int i = 0; i < 18; ++i)
+            raw << QString::number(i + 3);
+        storeUserRow({1, QString(), raw.join('-'), 0}, true);
+        return raw;
     }
     bool resultsOffered()
     {
@@ -283,10 +295,7 @@ TEST_F(QuindarModule, AnUnreadableInstructionIsReportedAndTheTestGoesOn)
 
 TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
 {
-    QStringList raw;
-    for (int i = 0; i < 18; ++i)
-        raw << QString::number(i + 3);
-    storeUserRow({1, QString(), raw.join('-'), 0}, true);
+    storeRawScores3To20();
     Examinee e;
     e.testDate = "5 марта 2003";
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
@@ -341,6 +350,63 @@ TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
     closeMain();
     EXPECT_EQ(run(e), 0);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// "Печать..." shows the report in the print preview on one page; "Сохранить PDF..." writes it where the user says,
+// with the examinee and the scores the window shows for the stored raw scores.
+TEST_F(QuindarModule, TheResultsWindowPrintsAndSavesItsReport)
+{
+    const QStringList raw = storeRawScores3To20();
+    Examinee e;
+    e.testDate = "5 марта 2003";
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("отчёт.pdf"));
+    QStringList stens, second;
+    int pages = 0;
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
+        .on("Result_Form",
+            [&](QWidget* w) {
+                for (int i = 0; i < 16; ++i)
+                    stens << child<QTableWidget>(w, "Sten_Grid")->item(0, i)->text();
+                for (int i = 0; i < 4; ++i)
+                    second << child<QTableWidget>(w, "StenSecond_Grid")->item(0, i)->text();
+                dovrel::test::shoot(*w, QStringLiteral("quindar_results.png"));
+                click(w, "Print_But");
+            })
+        .on("Print_Preview",
+            [&](QWidget* w) {
+                auto* preview = w->findChild<QPrintPreviewWidget*>();
+                EXPECT_NE(preview, nullptr);
+                if (preview) {
+                    preview->updatePreview();
+                    pages = preview->pageCount();
+                }
+                w->close();
+            })
+        .on("Result_Form", [](QWidget* w) { click(w, "Pdf_But"); })
+        .on("SavePdf_Dialog",
+            [&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                dialog->selectFile(pdf);
+                QMetaObject::invokeMethod(dialog, "accept");
+            })
+        .on("Result_Form", [](QWidget* w) { press(w, Qt::Key_Escape); });
+    closeMain();
+    EXPECT_EQ(run(e), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(pages, 1);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (!dovrel::test::pdfToTextInstalled())
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils)";
+    const QString text = dovrel::test::pdfText(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Петрова Анна Сергеевна"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("5 марта 2003")));
+    EXPECT_TRUE(dovrel::test::hasRow(text, raw)) << text.toStdString();
+    EXPECT_TRUE(dovrel::test::hasRow(text, stens));
+    EXPECT_TRUE(dovrel::test::hasRow(text, second));
+    EXPECT_TRUE(text.contains(QStringLiteral("клинического значения")));
 }
 
 TEST_F(QuindarModule, AnAgeOutsideTheNormsGivesTwoMessagesAndNoResultsWindow)

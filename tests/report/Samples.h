@@ -1,8 +1,8 @@
 #pragma once
-// Made-up but plausible reports and research data of each module's kind (no real norms): a bar profile of stens
-// with raw-score and sten tables, a colour test with its input table, indices and interpretation, and a T-score
-// profile with a break between the validity and the clinical scales. Shared by the tests, the benchmark and the
-// sample renderer.
+// Made-up but plausible reports and research data, built by the modules' own builders from made-up scores (no real
+// norms): a bar profile of stens with raw-score and sten tables, a colour test with its input table, indices and
+// interpretation, and a T-score profile with a break between the validity and the clinical scales. Shared by the
+// tests, the benchmark and the sample renderer.
 
 #include "Report.h"
 #include "Research.h"

@@ -22,41 +22,10 @@
 
 using namespace dovrel;
 using namespace dovrel::report;
+using dovrel::test::hasRow;
+using dovrel::test::pdfText;
 
 namespace {
-
-// The text of a PDF as pdftotext lays it out, one page or all.
-QString pdfText(const QByteArray& pdf, int page = 0)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
-    QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
-        << "pdftotext (package poppler-utils) failed: " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Whether the cells stand on one line of the text in this order (a table row as the PDF shows it).
-bool hasRow(const QString& text, const QStringList& cells)
-{
-    QStringList parts;
-    for (const QString& c : cells)
-        if (!c.isEmpty())
-            parts << QRegularExpression::escape(c);
-    const QRegularExpression row(QStringLiteral("(^|\\s)") + parts.join(QStringLiteral("\\s+")) +
-                                     QStringLiteral("(\\s|$)"),
-                                 QRegularExpression::MultilineOption);
-    return row.match(text).hasMatch();
-}
 
 Rendering renderToPdf(const Report& report, QByteArray* pdf = nullptr)
 {
@@ -142,10 +111,24 @@ TEST_P(ReportPdfTest, ColourTestReportHoldsIndicesAndInterpretation)
     const QString text = pdfText(pdf);
     expectCommon(text, report);
     expectTables(text, report);
-    EXPECT_TRUE(hasRow(text, {QStringLiteral("(СО)"), QStringLiteral("6,50"), QStringLiteral("2")}));
-    EXPECT_TRUE(hasRow(text, {QStringLiteral("(ВК)"), QStringLiteral("1,25"), QStringLiteral("5")}));
-    EXPECT_TRUE(text.contains(QStringLiteral("+4+3 Стремление к новому")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Актуальная проблема или поведение, вызванное стрессом:")));
+    const auto& indices = std::get<Table>(report.blocks[1]);
+    EXPECT_TRUE(hasRow(text, {QStringLiteral("(СО)"), indices.rows[0][1], indices.rows[0][2]}));
+    EXPECT_TRUE(hasRow(text, {QStringLiteral("(ВК)"), indices.rows[1][1], indices.rows[1][2]}));
+    EXPECT_TRUE(indices.rows[0][1].contains(QLatin1Char(','))) << "a decimal comma";
+    // A pair's label runs into its paragraph; every heading is there.
+    const auto& paragraphs = std::get<TextSection>(report.blocks.back()).paragraphs;
+    int labels = 0;
+    for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i) {
+        if (paragraphs[i].style == Paragraph::Style::Label) {
+            ++labels;
+            EXPECT_TRUE(text.contains(paragraphs[i].text + QLatin1Char(' ') + paragraphs[i + 1].text.left(12)))
+                << paragraphs[i].text.toStdString();
+        }
+        if (paragraphs[i].style == Paragraph::Style::Subheading) {
+            EXPECT_TRUE(text.contains(paragraphs[i].text.left(40))) << paragraphs[i].text.toStdString();
+        }
+    }
+    EXPECT_GE(labels, 4);
 }
 
 TEST_P(ReportPdfTest, InventoryReportHoldsRawAndTScores)

@@ -2,6 +2,7 @@
 #include "ReportPrint.h"
 #include "ResearchExport_Frm.h"
 #include "Samples.h"
+#include "Modal.h"
 #include "TestSupport.h"
 
 #include "Dialogs.h"
@@ -26,36 +27,14 @@
 
 using namespace dovrel;
 using namespace dovrel::research;
+using dovrel::test::shoot;
+using dovrel::test::whenModal;
 
 namespace {
-
-// Acts on the modal dialog of class T as soon as its exec() shows it (polled from the event loop).
-template <class T>
-void whenModal(std::function<void(T&)> act, int attempts = 500)
-{
-    QTimer::singleShot(0, qApp, [act, attempts] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            act(*dialog);
-            return;
-        }
-        if (attempts > 0)
-            whenModal<T>(act, attempts - 1);
-        else
-            ADD_FAILURE() << "the expected dialog did not open: " << T::staticMetaObject.className();
-    });
-}
 
 Dataset smallData()
 {
     return sample::dataset(12);
-}
-
-// With DOVREL_SHOTS set, a window's picture goes to that folder, to look at it.
-void shoot(QWidget& window, const QString& name)
-{
-    const QString shots = qEnvironmentVariable("DOVREL_SHOTS");
-    if (!shots.isEmpty())
-        window.grab().save(QDir(shots).filePath(name));
 }
 
 TEST(ResearchExportWindow, TicksDecideWhatIsWrittenAndTheTextSaysSo)
@@ -204,7 +183,7 @@ TEST(ReportWindows, SuggestedNameHoldsNoForbiddenCharacters)
 {
     report::Report report = sample::quindarReport();
     EXPECT_EQ(report::suggestedPdfName(report),
-              QStringLiteral("Иванова Анна Сергеевна — 16-факторный личностный опросник, форма A — 5 марта 2025.pdf"));
+              QStringLiteral("Иванова Анна Сергеевна — 16-факторный личностный опросник — 5 марта 2025.pdf"));
     report.examinee.fio = QStringLiteral("Ли/Чен: \"А*\"?");
     report.testName = QStringLiteral("Тест.");
     report.examinee.testDate.clear();

@@ -77,13 +77,35 @@ TEST(SarvikAnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
     EXPECT_EQ(db.userVersion(), 1);
 }
 
+TEST(SarvikAnswerTable, ADatabaseOfANewerVersionIsRefusedUntouched)
+{
+    SarvikFolder folder;
+    const QString path = folder.file(QStringLiteral("DB/Sarvik/user.db"));
+    {
+        dovrel::Connection db(path, dovrel::Connection::Mode::Create);
+        db.setUserVersion(2);
+    }
+    try {
+        TSarvik_Data data;
+        FAIL() << "the data module opened a database of a newer program";
+    } catch (const dovrel::DbError& e) {
+        // The shell's words for the same refusal.
+        EXPECT_TRUE(e.message().endsWith(
+            QStringLiteral("user.db\" создана более новой версией программы (версия схемы 2).")))
+            << e.what();
+    }
+    dovrel::Connection db(path, dovrel::Connection::Mode::ReadOnly);
+    EXPECT_FALSE(db.tableExists(QStringLiteral("user")));
+    EXPECT_EQ(db.userVersion(), 2);
+}
+
 TEST(SarvikAnswerTable, MissingModuleFolderStopsTheModule)
 {
     dovrel::test::TempProgramFolder folder; // DB/ without Sarvik/
     try {
         TSarvik_Data data;
         FAIL() << "the data module opened without its folder";
-    } catch (const FolderMissing& e) {
+    } catch (const dovrel::FolderMissing& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!"));
     }
     EXPECT_FALSE(QDir(folder.file(QStringLiteral("DB/Sarvik"))).exists());

@@ -8,11 +8,14 @@
 #include "SarvikTestSupport.h"
 #include "Testing_Frm.h"
 
+#include "ReportButtons.h"
+
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QLabel>
 #include <QLineSeries>
@@ -370,6 +373,42 @@ TEST(SarvikResultsWindow, MissingScoresAreToldOverTheWindow)
     EXPECT_EQ(call.dialogs.last().text, ScoreMessage(ScoreResult::NoAnswers).text);
     EXPECT_EQ(call.dialogs.owners[0].window, &form);
     EXPECT_TRUE(call.dialogs.owners[0].visible);
+    // Nothing to report.
+    EXPECT_FALSE(child<QPushButton>(&form, "Print_But")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&form, "Pdf_But")->isEnabled());
+}
+
+// "Печать..." shows the report on one page; "Сохранить PDF..." writes the examinee and the raw and T-scores of the
+// stored result as the grids show them.
+TEST(SarvikResultsWindow, PrintsAndSavesTheReportOfWhatItShows)
+{
+    Call call;
+    const Scores raw = {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35};
+    call.data->SaveTypedScores(12, raw);
+    const Scores t = *ConvertToTScores(*call.data, 12, QStringLiteral("М"));
+    TResult_Form form(*call.data);
+    form.show();
+    dovrel::test::shoot(form, QStringLiteral("sarvik_results.png"));
+
+    EXPECT_EQ(dovrel::test::pressPrint(form), 1);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("отчёт.pdf"));
+    dovrel::test::pressSavePdf(form, path);
+    EXPECT_TRUE(call.dialogs.shown.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (!dovrel::test::pdfToTextInstalled())
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils)";
+    const QString text = dovrel::test::pdfText(file.readAll());
+    QStringList rawRow{QStringLiteral("Сырые баллы")}, tRow{QStringLiteral("T-баллы")};
+    for (int j = 0; j < ScaleCount; ++j) {
+        rawRow << QString::number(raw[j]);
+        tRow << QString::number(t[j]);
+    }
+    EXPECT_TRUE(dovrel::test::hasRow(text, rawRow)) << text.toStdString();
+    EXPECT_TRUE(dovrel::test::hasRow(text, tRow));
+    EXPECT_TRUE(text.contains(QStringLiteral("Иванов Иван Иванович")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Мужской")));
 }
 
 TEST(SarvikResultsWindow, ScoresAndProfileOfTypedRawScores)

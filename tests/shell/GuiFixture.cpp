@@ -9,12 +9,6 @@
 
 namespace dovrel::test {
 
-int& modalGeneration()
-{
-    static int generation = 0;
-    return generation;
-}
-
 void typeText(QWidget* widget, const QString& text)
 {
     for (const QChar c : text) {

@@ -3,6 +3,7 @@
 // ScriptedDialogs and the window placement kept in a temporary folder.
 #include "CoreFixture.h"
 #include "Dialogs.h"
+#include "Modal.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,29 +15,6 @@ class QAction;
 class TDovrel_Form;
 
 namespace dovrel::test {
-
-// The generation of the test that is running: handlers left over from a finished test do nothing.
-int& modalGeneration();
-
-// Acts on the modal dialog of class T as soon as its exec() shows it (polled from the event loop, so a dialog
-// opened by a command that blocks in exec() can be driven from the test).
-template <class T>
-void whenModal(std::function<void(T&)> act, int attempts = 500)
-{
-    const int generation = modalGeneration();
-    QTimer::singleShot(0, qApp, [act, attempts, generation] {
-        if (generation != modalGeneration())
-            return;
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            act(*dialog);
-            return;
-        }
-        if (attempts > 0)
-            whenModal<T>(act, attempts - 1);
-        else
-            ADD_FAILURE() << "the expected dialog did not open: " << T::staticMetaObject.className();
-    });
-}
 
 // Types a text into a widget, one key event per character (Cyrillic included).
 void typeText(QWidget* widget, const QString& text);

@@ -1,5 +1,6 @@
 // The catalogue of examinee databases: passwords, name rules, the open database.
 #include "CoreFixture.h"
+#include "Passwords.h"
 
 #include <QFile>
 

@@ -1,5 +1,6 @@
 // The data module's start and end: the shell database, its schema version, the module columns, the settings.
 #include "CoreFixture.h"
+#include "MakerAddresses.h"
 #include "ShellFixture.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 // Examinees and groups: the editor's rules, inserts and updates with hostile texts, deletion of exact sets.
 #include "CoreFixture.h"
+#include "Calc_Unit.h"
 
 namespace dovrel::test {
 namespace {

@@ -1,5 +1,6 @@
 // The examinee list: sort entries, title clicks, the order of the rows, the model's texts, the current examinee.
 #include "CoreFixture.h"
+#include "Sorting.h"
 
 namespace dovrel::test {
 namespace {

@@ -339,7 +339,8 @@ TEST_F(MainWindow, ModuleColumnsAndMenusComeFromTheModuleListInFileOrder)
     auto form = openMainWindow(*dm);
     auto* testing = child<QMenu>(form.get(), "Testing_Menu");
     EXPECT_EQ(menuTexts(testing), (QStringList{"Тест Зета", "Тест Альфа"}));
-    EXPECT_EQ(menuTexts(child<QMenu>(form.get(), "ExportExcel_Menu")), (QStringList{"Тест Зета", "Тест Альфа"}));
+    EXPECT_EQ(menuTexts(child<QMenu>(form.get(), "ExportExcel_Menu")),
+              (QStringList{"Тест Зета", "Тест Альфа", "-", "Данные для исследования..."}));
     EXPECT_EQ(testing->actions()[0]->objectName(), QStringLiteral("ZETA"));
     EXPECT_TRUE(testing->menuAction()->isVisible());
     const auto& list = dm->userQuery();

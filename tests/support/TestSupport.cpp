@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -193,6 +196,55 @@ QByteArray runPython(const QString& script, const QStringList& args)
         return {};
     }
     return p.readAllStandardOutput();
+}
+
+int& modalGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
+void shoot(QWidget& window, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("DOVREL_SHOTS");
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath(name));
+}
+
+QString pdfText(const QByteArray& pdf, int page)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
+        << "pdftotext (package poppler-utils) failed: " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool pdfToTextInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+bool hasRow(const QString& text, const QStringList& cells)
+{
+    QStringList parts;
+    for (const QString& c : cells)
+        if (!c.isEmpty())
+            parts << QRegularExpression::escape(c);
+    const QRegularExpression row(QStringLiteral("(^|\\s)") + parts.join(QStringLiteral("\\s+")) +
+                                     QStringLiteral("(\\s|$)"),
+                                 QRegularExpression::MultilineOption);
+    return row.match(text).hasMatch();
 }
 
 } // namespace dovrel::test

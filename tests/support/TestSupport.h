@@ -136,4 +136,14 @@ bool libraryMapped(const QString& path);
 // when it exits non-zero.
 QByteArray runPython(const QString& script, const QStringList& args);
 
+// With DOVREL_SHOTS set to a folder, a window's picture goes there as `name`, to look at it.
+void shoot(QWidget& window, const QString& name);
+
+// The text of a PDF as pdftotext lays it out (-layout), one page or all; fails the test when pdftotext fails.
+QString pdfText(const QByteArray& pdf, int page = 0);
+// Whether pdftotext (Debian package poppler-utils) is installed.
+bool pdfToTextInstalled();
+// Whether the cells stand on one line of a text in this order, apart from blanks (a table row as a PDF shows it).
+bool hasRow(const QString& text, const QStringList& cells);
+
 } // namespace dovrel::test

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -76,6 +77,35 @@ bool saveReportPdf(QWidget* parent, const Report& report, const QString& folder)
         return false;
     const QString path = dialog.selectedFiles().constFirst();
     return guarded(parent, [&] { writeReportPdf(report, path); });
+}
+
+void ReportButtons::setEnabled(bool enabled) const
+{
+    print->setEnabled(enabled);
+    pdf->setEnabled(enabled);
+}
+
+ReportButtons makeReportButtons(QWidget* window, const std::function<Report()>& build)
+{
+    ReportButtons buttons{new QPushButton(QStringLiteral("Печать..."), window),
+                          new QPushButton(QStringLiteral("Сохранить PDF..."), window)};
+    buttons.print->setObjectName(QStringLiteral("Print_But"));
+    buttons.print->setToolTip(QStringLiteral("Напечатать отчёт о результатах"));
+    buttons.pdf->setObjectName(QStringLiteral("Pdf_But"));
+    buttons.pdf->setToolTip(QStringLiteral("Сохранить отчёт о результатах в файл PDF"));
+    for (QPushButton* b : {buttons.print, buttons.pdf})
+        b->setAutoDefault(false);
+    QObject::connect(buttons.print, &QPushButton::clicked, window, [window, build] {
+        Report report;
+        if (guarded(window, [&] { report = build(); }))
+            printReport(window, report);
+    });
+    QObject::connect(buttons.pdf, &QPushButton::clicked, window, [window, build] {
+        Report report;
+        if (guarded(window, [&] { report = build(); }))
+            saveReportPdf(window, report);
+    });
+    return buttons;
 }
 
 } // namespace dovrel::report

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QPushButton;
 class QWidget;
 
 namespace dovrel::report {
@@ -20,5 +23,14 @@ bool saveReportPdf(QWidget* parent, const Report& report, const QString& folder 
 // "<ФИО> — <test> — <test date>.pdf" ("Иванова Анна Сергеевна — Цветовой тест — 5 марта 2025.pdf") without the
 // characters a file name cannot hold on Windows or Linux.
 QString suggestedPdfName(const Report& report);
+
+// The two buttons of a results window, "Печать..." (Print_But) and "Сохранить PDF..." (Pdf_But), children of
+// `window`: each builds the report afresh with `build` when pressed, so it holds what the window shows then.
+struct ReportButtons {
+    QPushButton* print = nullptr;
+    QPushButton* pdf = nullptr;
+    void setEnabled(bool enabled) const;
+};
+ReportButtons makeReportButtons(QWidget* window, const std::function<Report()>& build);
 
 } // namespace dovrel::report
