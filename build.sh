@@ -11,9 +11,9 @@ what=${1:-run}
 build=${DOVREL_BUILD_DIR:-build}
 program_packages=(g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev zlib1g-dev
-  libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev libsodium-dev)
+  libsqlite3-dev libsqlitecpp-dev libpq-dev libxlsxwriter-dev libsodium-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-openpyxl xvfb xauth locales
-  poppler-utils python3-pandas r-base-core pspp)
+  poppler-utils python3-pandas r-base-core pspp postgresql)
 package_packages=(dpkg-dev file)
 
 case "$what" in

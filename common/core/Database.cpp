@@ -2,6 +2,7 @@
 #include "Database.h"
 
 #include "DatabaseBackend.h"
+#include "PostgresBackend.h"
 #include "SqliteBackend.h"
 
 #include <QCollator>
@@ -76,7 +77,12 @@ void Statement::bind(int index, const Column& value)
     case ColumnType::Integer: bind(index, value.getInt64()); break;
     case ColumnType::Float: bind(index, value.getDouble()); break;
     case ColumnType::Text: bind(index, value.getString()); break;
-    case ColumnType::Blob: bind(index, value.getBlob(), value.getBytes()); break;
+    case ColumnType::Blob: {
+        // Through a copy: an empty blob has no data pointer, and a null one would bind NULL.
+        const std::string bytes = value.getString();
+        bind(index, bytes.data(), static_cast<int>(bytes.size()));
+        break;
+    }
     case ColumnType::Null: bind(index); break;
     }
 }
@@ -108,9 +114,20 @@ Connection::Connection(const QString& path, Mode mode)
 {
 }
 
-Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path)
+Connection::Connection(const ServerSettings& server, Mode mode, const QString& password)
+    : Connection(backend::openPostgres(server, mode, password),
+                 QStringLiteral("сервер %1:%2, база данных %3, схема %4")
+                     .arg(server.host.isEmpty() ? QStringLiteral("localhost") : server.host)
+                     .arg(server.port > 0 ? server.port : 5432)
+                     .arg(server.database, server.schema),
+                 true)
+{
+}
+
+Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path, bool onServer)
     : impl_(std::move(impl))
     , path_(std::move(path))
+    , onServer_(onServer)
 {
 }
 
@@ -164,6 +181,11 @@ QStringList Connection::columns(const QString& table, const QString& schema)
 std::vector<TableColumn> Connection::tableColumns(const QString& table, const QString& schema)
 {
     return impl_->tableColumns(table, schema);
+}
+
+QString Connection::autoIncrementKey() const
+{
+    return impl_->autoIncrementKey();
 }
 
 int Connection::maxParameters()

@@ -2,26 +2,42 @@
 // The suite's database interface: Connection, Statement and Column. Every deliverable reads and writes its databases
 // through these; no caller sees the engine underneath.
 //
-// Back ends. Connection is a façade over a back end (DatabaseBackend.h). There is one today: SQLite files through
-// SQLiteCpp (SqliteBackend.cpp), the only files that include the engine's headers. A server back end (PostgreSQL
-// through libpq) is a second pair of ConnectionBackend and StatementBackend classes in files of its own beside it,
-// with a second way to open a Connection; callers stay as they are. What differs in the engines' SQL stays here:
-// - the schema version of a database: userVersion() and setUserVersion() (SQLite: PRAGMA user_version);
-// - Russian order and comparison without regard to letter case: noCase() (SQLite: COLLATE NOCASE, replaced below);
-// - write transactions: WriteTransaction (SQLite: BEGIN IMMEDIATE);
-// - the tables and columns of a database: tableExists(), columns(), tableColumns();
+// Back ends. Connection is a façade over a back end (DatabaseBackend.h): SQLite files through SQLiteCpp
+// (SqliteBackend.cpp) or one schema of a PostgreSQL server database through libpq (PostgresBackend.cpp); those are
+// the only files that include an engine's headers. Statements are written once, with "?" placeholders, and run on
+// both. What differs in the engines' SQL stays here:
+// - the schema version of a database: userVersion() and setUserVersion() (SQLite: PRAGMA user_version; server: the
+//   one row of the table user_version in the connection's schema);
+// - Russian order and comparison without regard to letter case: noCase() (SQLite: COLLATE NOCASE, replaced below;
+//   server: COLLATE ru_icu, an ICU collation made in the schema when missing);
+// - write transactions: WriteTransaction (SQLite: BEGIN IMMEDIATE; server: BEGIN, rows locked as they are written);
+// - the tables and columns of a database: tableExists(), columns(), tableColumns() (server: information_schema);
+// - a key the database numbers itself: autoIncrementKey() (SQLite: INTEGER PRIMARY KEY AUTOINCREMENT; server: an
+//   identity column, which still takes a number given explicitly, as a copy that keeps its keys needs);
 // - how many values one statement may bind: maxParameters();
-// - the read-only attach of a content database: attachReadOnly(), a feature of SQLite files only (content databases
-//   are SQLite files shipped with the program, whatever holds the examinees).
+// - the read-only attach of a content database: attachReadOnly(), a feature of SQLite files only.
 // A new row's key comes back from INSERT … RETURNING (execReturning()), which both engines understand.
+//
+// Content on a server. Content databases are SQLite files shipped with the program, whatever holds the examinees.
+// A module whose user table is on the server opens its content.db as a second Connection of its own, ReadOnly, and
+// reads the content tables there (by their plain names instead of content.<table>); a statement never joins a
+// content table with a user table. On SQLite files the module may keep attaching content.db as before.
 //
 // An SQLite connection, as every deliverable uses it:
 // - locks are retried 15 times, 100 ms apart, before the engine reports them;
 // - NOCASE is replaced by a Unicode case-insensitive collation in Russian order (Cyrillic, ё with е), so an order
 //   clause "COLLATE NOCASE" sorts names as a Russian reader expects. Use it in queries only, never in a column or
 //   index definition, or other tools would see such an index as corrupt.
+// A server connection:
+// - works in one schema (search_path), which "main" names for tableExists() and tableColumns(); unquoted names of
+//   tables and columns are folded to lower case there, quoted ones ("USER", "GROUP") are kept as written;
+// - waits up to 1.5 s for a row another connection has locked (the same wait as the retries above), then reports
+//   the lock as Failure::Busy; two connections writing different rows do not wait for each other;
+// - stores only sound UTF-8 without NUL characters in texts, and converts a value to its column's declared type
+//   when it is stored (a text that is not a number is refused by a numeric column instead of being kept as text).
 //
-// Failures. Opening a database that cannot be opened throws DbError. The engine's own failures are DbEngineError
+// Failures. Opening a database that cannot be opened throws DbError; a server that cannot be reached or that refuses
+// the login gives a Russian text saying which (never the password). The engine's own failures are DbEngineError
 // with the engine's text: unforeseen errors. exec() and the write transactions, where a write waits for its lock,
 // report a lock that outlasted the retries as DbLocked; a statement stepped by its caller throws DbEngineError
 // (isLockError tells such a lock, lockAware turns it into DbLocked).
@@ -124,6 +140,20 @@ struct TableColumn {
     QString type; // the declared type as written ("INTEGER", "DATE"); empty when none was declared
 };
 
+// Where a server database is and who logs in. Empty texts and a port of 0 leave the value to libpq's defaults
+// (its environment variables and the service file). There is no password here: libpq reads it from the user's
+// password file (~/.pgpass) or service file, or it is given for one connection when it is opened.
+struct ServerSettings {
+    QString host; // a name, an address, or the folder of a Unix socket
+    int port = 0; // 5432 when 0
+    QString database;
+    QString user;
+    // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full
+    QString sslmode = QStringLiteral("prefer");
+    QString service; // a service of the service file (pg_service.conf), or empty
+    QString schema;  // the schema the connection works in, e.g. "quindar"
+};
+
 // One connection to a database.
 class Connection {
 public:
@@ -131,6 +161,10 @@ public:
 
     // Opens an SQLite database file; Create makes it when it is missing. Throws DbError when it cannot be opened.
     Connection(const QString& path, Mode mode);
+    // Opens the schema of a server database (Create and ReadWrite make the schema when it is missing; ReadOnly
+    // refuses every write). `password`, when not empty, is used for this connection only and not kept.
+    // Throws DbError with a Russian text when the server cannot be reached or refuses the login.
+    Connection(const ServerSettings& server, Mode mode, const QString& password = QString());
     // A private in-memory SQLite database.
     static std::unique_ptr<Connection> inMemory();
 
@@ -142,7 +176,8 @@ public:
     // Runs one or more statements without values or rows.
     void exec(const QString& sql);
 
-    // Attaches another database file under a schema name, read-only (content tables).
+    // Attaches another database file under a schema name, read-only (content tables). SQLite files only: on a
+    // server connection it throws DbError.
     void attachReadOnly(const QString& path, const QString& schema);
 
     // The schema version kept in the database.
@@ -155,20 +190,26 @@ public:
     // Columns with their declared types, in table order.
     std::vector<TableColumn> tableColumns(const QString& table, const QString& schema = QStringLiteral("main"));
 
+    // The declaration of an integer key column that the database numbers itself, for CREATE TABLE
+    // ("id " + autoIncrementKey()); a number is never given twice, whatever other connections insert.
+    QString autoIncrementKey() const;
     // The most values one statement may bind.
     int maxParameters();
     // An expression compared and ordered in Russian order without regard to letter case, for order clauses and
     // comparisons: `expression` followed by the engine's collation ("FIO COLLATE NOCASE").
     QString noCase(const QString& expression) const;
 
+    // The file, or "server host:port, database, schema" for a server database: for messages.
     QString path() const { return path_; }
+    bool onServer() const { return onServer_; }
 
 private:
     friend class WriteTransaction;
-    Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path);
+    Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path, bool onServer = false);
 
     std::unique_ptr<backend::ConnectionBackend> impl_;
     QString path_;
+    bool onServer_;
 };
 
 // A write transaction that takes the write lock at once, so a lock held by another connection is met by the retry

@@ -61,6 +61,7 @@ public:
     virtual void setUserVersion(int version) = 0;
     virtual bool tableExists(const QString& table, const QString& schema) = 0;
     virtual std::vector<TableColumn> tableColumns(const QString& table, const QString& schema) = 0;
+    virtual QString autoIncrementKey() const = 0;
     virtual int maxParameters() = 0;
     virtual QString noCase(const QString& expression) const = 0;
 };

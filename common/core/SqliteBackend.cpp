@@ -287,6 +287,8 @@ public:
         });
     }
 
+    QString autoIncrementKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+
     int maxParameters() override { return sqlite3_limit(db_->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
     QString noCase(const QString& expression) const override { return expression + QStringLiteral(" COLLATE NOCASE"); }

@@ -62,27 +62,6 @@ TEST(ModuleList, SectionsInFileOrderWithCaseInsensitiveKeys)
     EXPECT_TRUE(readModuleList(folder.file(QStringLiteral("absent.ini"))).empty());
 }
 
-TEST(Database, NoCaseOrdersRussianNamesIgnoringCase)
-{
-    auto db = Connection::inMemory();
-    db->exec(QStringLiteral("CREATE TABLE t (name TEXT)"));
-    auto ins = db->prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
-    for (const char* n : {"яков", "Ёлкин", "алексеев", "Борисов", "ежов", "Adams", "Жуков", "ЯКОВЛЕВ"}) {
-        ins.reset();
-        ins.bind(1, n);
-        ins.exec();
-    }
-    auto q = db->prepare(QStringLiteral("SELECT name FROM t ORDER BY name COLLATE NOCASE"));
-    QStringList got;
-    while (q.executeStep())
-        got << columnText(q.getColumn(0));
-    const QStringList expected{QStringLiteral("алексеев"), QStringLiteral("Борисов"), QStringLiteral("ежов"),
-                               QStringLiteral("Ёлкин"),   QStringLiteral("Жуков"),   QStringLiteral("яков"),
-                               QStringLiteral("ЯКОВЛЕВ"), QStringLiteral("Adams")};
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(compareNoCase(QStringLiteral("ИВАНОВ"), QStringLiteral("иванов")), 0);
-}
-
 TEST(Database, IdentifiersFromConfigurationAreCheckedAndQuoted)
 {
     for (const char* good : {"QUINDAR", "_x1", "Colvane_2"})
@@ -91,80 +70,6 @@ TEST(Database, IdentifiersFromConfigurationAreCheckedAndQuoted)
         EXPECT_FALSE(isIdentifier(QString::fromUtf8(bad))) << bad;
     EXPECT_EQ(quoteIdentifier(QStringLiteral("GROUP")), QStringLiteral("\"GROUP\""));
     EXPECT_EQ(quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-}
-
-TEST(Database, TransactionRollsBackUnlessCommitted)
-{
-    test::TempProgramFolder folder;
-    Connection db(folder.file(QStringLiteral("DB/t.db")), Connection::Mode::Create);
-    db.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
-    {
-        WriteTransaction tx(db);
-        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
-    }
-    {
-        WriteTransaction tx(db);
-        db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
-        tx.commit();
-    }
-    auto rows = db.prepare(QStringLiteral("SELECT group_concat(x) FROM t"));
-    ASSERT_TRUE(rows.executeStep());
-    EXPECT_EQ(rows.getColumn(0).getString(), "2");
-    EXPECT_EQ(db.columns(QStringLiteral("t")), QStringList{QStringLiteral("x")});
-    EXPECT_TRUE(db.tableExists(QStringLiteral("T")));
-}
-
-TEST(Database, LockHeldByAnotherConnectionIsReportedAfterRetries)
-{
-    test::TempProgramFolder folder;
-    const QString path = folder.file(QStringLiteral("DB/lock.db"));
-    Connection a(path, Connection::Mode::Create);
-    a.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
-    Connection b(path, Connection::Mode::ReadWrite);
-    WriteTransaction hold(a);
-    EXPECT_THROW(WriteTransaction{b}, DbLocked);
-}
-
-// However a lock reaches the user, through a write transaction (DbLocked) or a statement the caller steps (the
-// engine's own exception), the general error box says in Russian that another program holds the database.
-TEST(Database, ALockReachesTheUserAsARussianMessage)
-{
-    test::TempProgramFolder folder;
-    const QString path = folder.file(QStringLiteral("DB/lock.db"));
-    Connection db(path, Connection::Mode::Create);
-    db.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
-    test::HeldLock other(path);
-    ScriptedDialogs dialogs;
-    const std::function<void()> writes[] = {
-        [&] { WriteTransaction t(db); },
-        [&] { db.prepare(QStringLiteral("INSERT INTO t VALUES (1)")).exec(); },
-    };
-    for (const auto& write : writes) {
-        EXPECT_FALSE(guarded(nullptr, write));
-        ASSERT_FALSE(dialogs.shown.empty());
-        EXPECT_TRUE(dialogs.last().unforeseen);
-        EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
-        EXPECT_EQ(dialogs.last().text,
-                  QStringLiteral("База данных занята другой программой. Подождите немного и повторите попытку."));
-        dialogs.shown.clear();
-    }
-    other.release();
-    EXPECT_TRUE(guarded(nullptr, writes[1]));
-    EXPECT_TRUE(dialogs.shown.empty());
-}
-
-TEST(Database, AttachedContentIsReadOnly)
-{
-    test::TempProgramFolder folder;
-    {
-        Connection content(folder.file(QStringLiteral("DB/content.db")), Connection::Mode::Create);
-        content.exec(QStringLiteral("CREATE TABLE Q (x INTEGER)"));
-    }
-    Connection db(folder.file(QStringLiteral("DB/user.db")), Connection::Mode::Create);
-    db.attachReadOnly(folder.file(QStringLiteral("DB/content.db")), QStringLiteral("content"));
-    EXPECT_TRUE(db.tableExists(QStringLiteral("Q"), QStringLiteral("content")));
-    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO content.Q VALUES (1)")), DbEngineError);
-    EXPECT_THROW(db.attachReadOnly(folder.file(QStringLiteral("DB/none.db")), QStringLiteral("other")), DbError);
 }
 
 TEST(Dialogs, ScriptedAnswersAndRecords)

@@ -1,5 +1,5 @@
-# Fails when a source outside the database layer's SQLite back end uses the engine directly (its headers, its types
-# or its C functions), or a build file outside common/core links it. Run as: cmake -DROOT=<source tree> -P <this>.
+# Fails when a source outside the database layer's back ends uses an engine directly (SQLite's or libpq's headers,
+# types or C functions), or a build file outside common/core links one. Run as: cmake -DROOT=<source tree> -P <this>.
 # The benchmarks are left out: one of them measures the engine bare beside the layer.
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
   ${ROOT}/common/*.h ${ROOT}/common/*.cpp ${ROOT}/shell/*.h ${ROOT}/shell/*.cpp ${ROOT}/modules/*.h
@@ -7,18 +7,19 @@ file(GLOB_RECURSE sources RELATIVE ${ROOT}
 file(GLOB_RECURSE builds RELATIVE ${ROOT}
   ${ROOT}/shell/CMakeLists.txt ${ROOT}/modules/CMakeLists.txt ${ROOT}/tools/CMakeLists.txt
   ${ROOT}/tests/CMakeLists.txt ${ROOT}/common/widgets/CMakeLists.txt ${ROOT}/cmake/*.cmake)
+set(engine_use "<SQLiteCpp/|<sqlite3\\.h>|SQLite::|sqlite3_[a-z]|<libpq-fe\\.h>|PGconn|PGresult|PQ[a-z]+\\(")
 set(found)
 foreach(f ${sources})
-  if(f MATCHES "^common/core/SqliteBackend\\.")
+  if(f MATCHES "^common/core/(Sqlite|Postgres)Backend\\.")
     continue()
   endif()
-  file(STRINGS ${ROOT}/${f} hits REGEX "<SQLiteCpp/|<sqlite3\\.h>|SQLite::|sqlite3_[a-z]")
+  file(STRINGS ${ROOT}/${f} hits REGEX "${engine_use}")
   if(hits)
     list(APPEND found "${f}: ${hits}")
   endif()
 endforeach()
 foreach(f ${builds})
-  file(STRINGS ${ROOT}/${f} hits REGEX "^[^#]*(SQLiteCpp|SQLite3)")
+  file(STRINGS ${ROOT}/${f} hits REGEX "^[^#]*(SQLiteCpp|SQLite3|LIBPQ|PostgreSQL::|libpq)")
   if(hits)
     list(APPEND found "${f}: ${hits}")
   endif()

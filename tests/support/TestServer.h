@@ -1,0 +1,20 @@
+#pragma once
+// The private PostgreSQL cluster the suite starts for its server tests (pg_cluster.sh, a CTest fixture): the
+// environment variable DOVREL_TEST_SERVER names the file in which the fixture wrote the cluster's folder.
+#include "Database.h"
+
+#include <optional>
+
+namespace dovrel::test {
+
+// The password of the role dovrel_pw, the cluster's one role that logs in with a password.
+inline const QString kServerPassword = QStringLiteral("Пароль-проверки 1");
+
+// Settings for the cluster's database dovrel_test as the trusted user dovrel, in a schema named after this process
+// and `tag`; nothing, with the reason in `why`, when no cluster runs.
+std::optional<ServerSettings> testServer(const QString& tag, QString* why);
+
+// Drops the schema of `server` (with everything in it).
+void dropSchema(const ServerSettings& server);
+
+} // namespace dovrel::test
