@@ -1,12 +1,14 @@
 #include "Clock.h"
 
+#include "ManParams.h"
+
 #include <QCoreApplication>
 #include <QVariant>
 
 namespace dovrel {
 
 namespace {
-constexpr const char* kProperty = "dovrel.clock";
+constexpr const char* kProperty = ClockProperty;
 }
 
 QDateTime now()

@@ -70,6 +70,24 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, Rese
 #endif
 }
 
+// Values beside the exports. A module runs in the shell's process and sees its application object, so what the
+// shell (or a test standing in for it) sets as a property of the application object holds during the call. A
+// property that is not set leaves the module at its default.
+namespace dovrel {
+// QString: the program folder, where the module list, templates, help and content databases are (default: the
+// folder of the program). Tests point it at a temporary program folder.
+inline constexpr char ProgramFolderProperty[] = "dovrel.programFolder";
+// QDateTime: the moment taken as now (default: the system clock). Tests fix the date a result is stored with.
+inline constexpr char ClockProperty[] = "dovrel.clock";
+// quintptr: the address of the dovrel::Dialogs service that shows message boxes (default: real boxes). Tests
+// install scripted answers.
+inline constexpr char DialogsProperty[] = "dovrel.dialogs";
+// quintptr: the guarded bytes of a key lent for one call (KeyHandOver.h); none for a database without a password.
+// The current examinee's data key during ShowWind; the open database's key during ExportToExcel and ResearchData.
+inline constexpr char ExamineeKeyProperty[] = "dovrel.examineeKey";
+inline constexpr char DatabaseKeyProperty[] = "dovrel.databaseKey";
+} // namespace dovrel
+
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(ManParams) == 28, "the examinee record crosses the library boundary as 28 bytes");
 #endif

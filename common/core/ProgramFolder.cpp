@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include "ManParams.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +13,7 @@ namespace dovrel {
 
 namespace {
 
-constexpr const char* kProperty = "dovrel.programFolder";
+constexpr const char* kProperty = ProgramFolderProperty;
 
 // The data folder an administrator set for all users of this machine; empty when none (or not an absolute path).
 QString sharedDataFolder()

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Database.h"
+#include "ManParams.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -20,7 +21,7 @@
 namespace dovrel {
 
 namespace {
-constexpr const char* kProperty = "dovrel.dialogs";
+constexpr const char* kProperty = DialogsProperty;
 // xdg-open that fails within this time found nothing to open the address with; a failure later comes from the
 // program it started, which has ended since.
 constexpr qint64 kOpenerVerdictMs = 10000;

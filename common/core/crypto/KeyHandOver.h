@@ -4,16 +4,15 @@
 // lasts, and the module takes a copy into guarded memory of its own, which it releases (wiped) before it returns.
 // No property, no key: the open database has no password and its values are stored in the clear.
 
+#include "ManParams.h"
 #include "SecureKey.h"
 
 #include <optional>
 
 namespace dovrel {
 
-// The key of the current examinee (ShowWind) and of the open database (ExportToExcel, which unwraps each
-// examinee's data key with it).
-inline constexpr char ExamineeKeyProperty[] = "dovrel.examineeKey";
-inline constexpr char DatabaseKeyProperty[] = "dovrel.databaseKey";
+// The properties are ExamineeKeyProperty (the current examinee's key, ShowWind) and DatabaseKeyProperty (the open
+// database's key, ExportToExcel, which unwraps each examinee's data key with it), named in ManParams.h.
 
 // Lends `key` under `property` of the application object until destroyed; the key must outlive the loan.
 class KeyLoan {
