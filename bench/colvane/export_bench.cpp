@@ -28,7 +28,7 @@ void makeExaminees()
     for (int i = 1; i <= kExaminees; ++i) {
         std::next_permutation(row.begin(), row.end());
         if (i % 5 != 0)
-            data.storeRows(i, WriteColorRow(row), WriteColorRow({row[7], row[6], row[5], row[4], row[3], row[2],
+            data.storeAnswers(i, WriteColorRow(row), WriteColorRow({row[7], row[6], row[5], row[4], row[3], row[2],
                                                                  row[1], row[0]}));
     }
 }

@@ -26,7 +26,7 @@ constexpr int kExaminees = 10000;
 void makeExaminees()
 {
     { TQuindar_Data made; } // the module makes its answer table
-    dovrel::Connection user(TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+    dovrel::Connection user(TQuindar_Data::moduleFolder() + QStringLiteral("/user.db"),
                             dovrel::Connection::Mode::ReadWrite);
     dovrel::WriteTransaction userTx(user);
     auto answers = user.prepare(QStringLiteral("INSERT INTO \"User\" VALUES (?, ?, ?, ?)"));

@@ -25,7 +25,7 @@ void AllExaminees(benchmark::State& state)
                 Scores raw;
                 for (int j = 0; j < ScaleCount; ++j)
                     raw[j] = (i + 3 * j) % 40;
-                data.SaveTypedScores(i, raw);
+                data.storeTypedScores(i, raw);
             }
     }
     const double before = dovrel::bench::peakMiB();

@@ -26,13 +26,13 @@ void ScoreAndConvert(benchmark::State& state)
     dovrel::bench::BenchFolder folder({QStringLiteral("DB/Sarvik/content.db")});
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
-    data.SaveAnswers(kExaminee, answers(data.ItemCount()), true);
+    data.storeAnswers(kExaminee, answers(data.itemCount()), true);
     for (auto _ : state) {
         if (ScoreAnswers(data, kExaminee) != ScoreResult::Counted)
             state.SkipWithError("not counted");
         benchmark::DoNotOptimize(ConvertToTScores(data, kExaminee, data.ExamineeSex));
     }
-    state.counters["items"] = data.ItemCount();
+    state.counters["items"] = data.itemCount();
 }
 BENCHMARK(ScoreAndConvert)->Unit(benchmark::kMillisecond);
 
@@ -42,9 +42,9 @@ void PointByPoint(benchmark::State& state)
     dovrel::bench::BenchFolder folder({QStringLiteral("DB/Sarvik/content.db")});
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
-    const QString given = answers(data.ItemCount());
-    data.SaveAnswers(kExaminee, given, true);
-    const std::vector<KeyColumn>& keys = data.Keys();
+    const QString given = answers(data.itemCount());
+    data.storeAnswers(kExaminee, given, true);
+    const std::vector<KeyColumn>& keys = data.keys();
     dovrel::Connection db(folder.file(QStringLiteral("DB/Sarvik/user.db")), dovrel::Connection::Mode::ReadWrite);
     int points = 0;
     for (auto _ : state) {

@@ -230,7 +230,7 @@ void TBlank_Form::FormCreate()
     // A damaged stored row is reported once the window is on screen (FormShow), and the grid starts empty, so that
     // the rows can be typed in again.
     try {
-        const auto stored = data_.findRows(data_.ExamineeId);
+        const auto stored = data_.findUser(data_.ExamineeId);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
             return;
         const ColorRow rows[2] = {ReadColorRow(stored->first), ReadColorRow(stored->second)};
@@ -276,7 +276,7 @@ void TBlank_Form::Ok_ButClick()
         Dialogs::refusal(this, ru("Неверное заполнение. Повторите ввод!"), ru("Ошибка ввода данных"));
         return;
     }
-    data_.storeRows(data_.ExamineeId, first, second);
+    data_.storeAnswers(data_.ExamineeId, first, second);
     accept();
 }
 

@@ -34,7 +34,7 @@ TColvane_Data::TColvane_Data()
 
 TColvane_Data::~TColvane_Data() = default;
 
-std::optional<StoredRows> TColvane_Data::findRows(int userId)
+std::optional<StoredRows> TColvane_Data::findUser(int userId)
 {
     auto& q = db_.statement(QStringLiteral("SELECT FirstRow, SecondRow FROM \"User\" WHERE User_ID = ?"));
     q.bind(1, userId);
@@ -45,7 +45,7 @@ std::optional<StoredRows> TColvane_Data::findRows(int userId)
     return rows;
 }
 
-void TColvane_Data::storeRows(int userId, const QString& first, const QString& second)
+void TColvane_Data::storeAnswers(int userId, const QString& first, const QString& second)
 {
     WriteTransaction transaction(db_.connection());
     auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
@@ -63,7 +63,7 @@ void TColvane_Data::storeRows(int userId, const QString& first, const QString& s
     transaction.commit();
 }
 
-void TColvane_Data::markStored()
+void TColvane_Data::markResultStored()
 {
     ResultStored = true;
     TestDate = longDate(today());

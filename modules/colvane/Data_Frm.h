@@ -39,11 +39,11 @@ public:
     // The examinee of the ShowWind call is the ModuleExaminee part; ResultStored: a ranking was stored.
 
     // The examinee's stored rows; nothing when no row is stored.
-    std::optional<StoredRows> findRows(int userId);
+    std::optional<StoredRows> findUser(int userId);
     // Stores both rows of an examinee in one transaction, replacing what was stored.
-    void storeRows(int userId, const QString& first, const QString& second);
+    void storeAnswers(int userId, const QString& first, const QString& second);
     // Records that the current examinee's ranking was stored today.
-    void markStored();
+    void markResultStored();
 
     // The first interpretation paragraph of a function group and colour pair; empty when there is none.
     QString findInterpret(QChar code, int a, int b);

@@ -183,7 +183,7 @@ void TMainColvane_Form::keyPressEvent(QKeyEvent* event)
 void TMainColvane_Form::RefreshData()
 {
     // With no stored row the button keeps its state.
-    if (const auto stored = data_.findRows(data_.ExamineeId))
+    if (const auto stored = data_.findUser(data_.ExamineeId))
         Result_But->setEnabled(!stored->first.isEmpty());
 }
 
@@ -203,7 +203,7 @@ void TMainColvane_Form::InputBlank_ButClick()
         {
             TBlank_Form blank(data_);
             if (execShown(blank, [&] { blank.FormShow(); }) == QDialog::Accepted)
-                data_.markStored();
+                data_.markResultStored();
         }
         RefreshData();
     });

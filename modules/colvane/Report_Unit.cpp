@@ -185,7 +185,7 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
     const std::vector<ShellExaminee> examinees = data.testedExaminees(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];
-        const auto stored = data.findRows(e.id);
+        const auto stored = data.findUser(e.id);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
             return;
         try {

@@ -199,7 +199,7 @@ void TResult_Form::FormCreate()
     for (int r = 0; r < 2; ++r)
         Result_MemoryData->appendRow({new QStandardItem(ResultTitle(r)), centred({}), centred({})});
 
-    const auto stored = data_.findRows(data_.ExamineeId);
+    const auto stored = data_.findUser(data_.ExamineeId);
     if (!stored)
         return;
     const ColorRow F = ReadColorRow(stored->first);

@@ -64,12 +64,12 @@ std::vector<Band> readBands(dovrel::Statement& q, const char* table)
 
 } // namespace
 
-QString TQuindar_Data::ModuleFolder()
+QString TQuindar_Data::moduleFolder()
 {
     return dovrel::ModuleDatabase::folder(QStringLiteral("Quindar"));
 }
 
-QSet<int> TQuindar_Data::ExamineesWithResult()
+QSet<int> TQuindar_Data::examineesWithResult()
 {
     return dovrel::examineesWithResult(
         dovrel::userDatabasePath(QStringLiteral("Quindar")), QStringLiteral("User"),

@@ -30,10 +30,10 @@ struct Question {
 class TQuindar_Data : public dovrel::ModuleExaminee {
 public:
     // <data folder>/DB/Quindar: the answer database lives here (the content database stays in the program folder).
-    static QString ModuleFolder();
+    static QString moduleFolder();
     // The examinees whose row holds answers or raw scores (a result the module shows), read without making or
     // changing the module database.
-    static QSet<int> ExamineesWithResult();
+    static QSet<int> examineesWithResult();
 
     // Opens the module database: user.db, made with its table on first use and migrated to the current version,
     // with content.db attached read-only. Throws dovrel::FolderMissing when DB/Quindar is missing.

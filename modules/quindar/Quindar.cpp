@@ -154,7 +154,7 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, Rese
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
 {
-    return dovrel::answerStoredResults(Ids, Count, Stored, &TQuindar_Data::ExamineesWithResult);
+    return dovrel::answerStoredResults(Ids, Count, Stored, &TQuindar_Data::examineesWithResult);
 }
 
 } // extern "C"

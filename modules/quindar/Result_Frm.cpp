@@ -8,6 +8,7 @@
 
 #include "Dialogs.h"
 #include "Errors.h"
+#include "Workbook.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -281,15 +281,6 @@ QPixmap TResult_Form::chartPicture()
 void TResult_Form::Excel_ButClick()
 {
     dovrel::guarded(this, [this] {
-        // The picture goes to a private folder that is removed on every path.
-        QTemporaryDir folder;
-        if (!folder.isValid())
-            throw dovrel::Error(QStringLiteral("Не удалось создать временную папку для рисунка: %1")
-                                    .arg(folder.errorString()));
-        const QString picture = folder.filePath(QStringLiteral("TmpCtQuindar.png"));
-        if (!chartPicture().save(picture, "PNG"))
-            throw dovrel::Error(QStringLiteral("Не удалось сохранить рисунок графика в файл \"%1\".").arg(picture));
-
         ExamineeSheet sheet{data_.ExamineeFio, data_.ExamineeGroup, data_.ExamineeSex, data_.ExamineeAge,
                             data_.TestDate, std::nullopt};
         if (hasScores_)
@@ -297,7 +288,7 @@ void TResult_Form::Excel_ButClick()
         ShowWorkbook(QStringLiteral("Quindar.json"), QStringLiteral("Опросник Кеттелла - ") + data_.ExamineeFio,
                      [&](dovrel::ToExcel& excel, dovrel::Worksheet& worksheet) {
                          FillExamineeSheet(worksheet, sheet);
-                         excel.run(QStringLiteral("AddPict1"), picture);
+                         dovrel::addPicture(excel, chartPicture().toImage(), QStringLiteral("TmpCtQuindar.png"));
                      });
     });
 }

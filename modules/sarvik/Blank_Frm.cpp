@@ -67,7 +67,7 @@ TBlank_Form::TBlank_Form(TSarvik_Data& data)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    const auto row = data_.FindUser(data_.ExamineeId);
+    const auto row = data_.findUser(data_.ExamineeId);
     if (row)
         sheet_.fill(row->answer);
     showSheet();
@@ -118,7 +118,7 @@ void TBlank_Form::Data_GridKeyPress(QChar key)
 
 void TBlank_Form::OK_ButClick()
 {
-    const std::optional<QString> answers = sheet_.answers(data_.ItemCount());
+    const std::optional<QString> answers = sheet_.answers(data_.itemCount());
     if (!answers) {
         dovrel::Dialogs::refusal(this,
                                  QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
@@ -129,7 +129,7 @@ void TBlank_Form::OK_ButClick()
         dovrel::Dialogs::box(this, ScoreMessage(result));
         return;
     }
-    data_.MarkResultStored();
+    data_.markResultStored();
     accept();
 }
 

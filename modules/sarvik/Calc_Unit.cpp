@@ -83,7 +83,7 @@ ScoreResult check(TSarvik_Data& data, const QString& answers)
 {
     if (answers.isEmpty())
         return ScoreResult::NoAnswers;
-    if (answers.size() != data.ItemCount())
+    if (answers.size() != data.itemCount())
         return ScoreResult::WrongCount;
     return ScoreResult::Counted;
 }
@@ -91,14 +91,14 @@ ScoreResult check(TSarvik_Data& data, const QString& answers)
 
 ScoreResult ScoreAnswers(TSarvik_Data& data, int examineeId)
 {
-    const std::optional<UserRow> row = data.FindUser(examineeId);
+    const std::optional<UserRow> row = data.findUser(examineeId);
     if (!row)
         return ScoreResult::NoAnswers;
     if (!row->answerDamage.isEmpty())
         throw dovrel::DataFormatError(row->answerDamage);
     const ScoreResult result = check(data, row->answer);
     if (result == ScoreResult::Counted)
-        data.SaveCountedScores(examineeId, CountRawScores(row->answer, data.Keys(), data.ExamineeSex));
+        data.storeCountedScores(examineeId, CountRawScores(row->answer, data.keys(), data.ExamineeSex));
     return result;
 }
 
@@ -106,18 +106,18 @@ ScoreResult ScoreAndStoreAnswers(TSarvik_Data& data, int examineeId, const QStri
 {
     const ScoreResult result = check(data, answers);
     if (result == ScoreResult::Counted)
-        data.SaveScoredAnswers(examineeId, answers, CountRawScores(answers, data.Keys(), data.ExamineeSex));
+        data.storeScoredAnswers(examineeId, answers, CountRawScores(answers, data.keys(), data.ExamineeSex));
     return result;
 }
 
 std::optional<Scores> ConvertToTScores(TSarvik_Data& data, int examineeId, const QString& sex)
 {
-    const std::optional<UserRow> row = data.FindUser(examineeId);
+    const std::optional<UserRow> row = data.findUser(examineeId);
     if (!row)
         return std::nullopt;
     if (!row->scoreDamage.isEmpty())
         throw dovrel::DataFormatError(row->scoreDamage);
-    return LookUpTScores(KCorrected(row->raw), data.Norms(sex));
+    return LookUpTScores(KCorrected(row->raw), data.norms(sex));
 }
 
 } // namespace sarvik

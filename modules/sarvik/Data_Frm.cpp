@@ -69,10 +69,10 @@ QString answerDamage(const QString& answer)
 
 } // namespace
 
-QSet<int> TSarvik_Data::ExamineesWithResult()
+QSet<int> TSarvik_Data::examineesWithResult()
 {
-    return examineesWithResult(userDatabasePath(QStringLiteral("Sarvik")), QStringLiteral("user"),
-                               QStringLiteral("SELECT ManID FROM \"user\" WHERE NotEnd <> 0"));
+    return dovrel::examineesWithResult(userDatabasePath(QStringLiteral("Sarvik")), QStringLiteral("user"),
+                                       QStringLiteral("SELECT ManID FROM \"user\" WHERE NotEnd <> 0"));
 }
 
 TSarvik_Data::TSarvik_Data()
@@ -89,31 +89,31 @@ TSarvik_Data::TSarvik_Data()
 
 TSarvik_Data::~TSarvik_Data() = default;
 
-void TSarvik_Data::MarkResultStored()
+void TSarvik_Data::markResultStored()
 {
     ResultStored = true;
     ExamineeTested = QLatin1Char('Y');
     TestDate = longDate(today());
 }
 
-void TSarvik_Data::MarkInterrupted()
+void TSarvik_Data::markInterrupted()
 {
     ExamineeTested = QLatin1Char('N');
 }
 
-bool TSarvik_Data::DemonstrationContent()
+bool TSarvik_Data::demonstrationContent()
 {
     return dovrel::isDemonstrationContent(db_.content(), kContent);
 }
 
-const std::vector<Item>& TSarvik_Data::Items()
+const std::vector<Item>& TSarvik_Data::items()
 {
     if (!items_)
         loadItems();
     return *items_;
 }
 
-const std::vector<KeyColumn>& TSarvik_Data::Keys()
+const std::vector<KeyColumn>& TSarvik_Data::keys()
 {
     if (!items_)
         loadItems();
@@ -182,7 +182,7 @@ void TSarvik_Data::loadItems()
     items_ = std::move(items);
 }
 
-const NormTable& TSarvik_Data::Norms(const QString& sex)
+const NormTable& TSarvik_Data::norms(const QString& sex)
 {
     const bool men = sex == QStringLiteral("М");
     std::optional<NormTable>& cached = men ? menNorms_ : womenNorms_;
@@ -209,7 +209,7 @@ const NormTable& TSarvik_Data::Norms(const QString& sex)
     return *cached;
 }
 
-std::optional<UserRow> TSarvik_Data::FindUser(int manId)
+std::optional<UserRow> TSarvik_Data::findUser(int manId)
 {
     auto& q = db_.statement(QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?")
                                 .arg(rawColumns()));
@@ -282,27 +282,27 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
     tx.commit();
 }
 
-void TSarvik_Data::SaveAnswers(int manId, const QString& answer, bool complete)
+void TSarvik_Data::storeAnswers(int manId, const QString& answer, bool complete)
 {
     writeRow(manId, {answer, complete, std::nullopt});
 }
 
-void TSarvik_Data::SaveScoredAnswers(int manId, const QString& answer, const Scores& raw)
+void TSarvik_Data::storeScoredAnswers(int manId, const QString& answer, const Scores& raw)
 {
     writeRow(manId, {answer, true, raw});
 }
 
-void TSarvik_Data::SaveCountedScores(int manId, const Scores& raw)
+void TSarvik_Data::storeCountedScores(int manId, const Scores& raw)
 {
     writeRow(manId, {std::nullopt, std::nullopt, raw});
 }
 
-void TSarvik_Data::SaveTypedScores(int manId, const Scores& raw)
+void TSarvik_Data::storeTypedScores(int manId, const Scores& raw)
 {
     writeRow(manId, {std::nullopt, true, raw});
 }
 
-std::vector<ShellExaminee> TSarvik_Data::ExamineesOf(int idDb)
+std::vector<ShellExaminee> TSarvik_Data::examineesOf(int idDb)
 {
     return readShellExaminees(idDb, {QString(), false});
 }

@@ -72,38 +72,38 @@ public:
     // during the call and never reset.
     // A complete result was stored: the call's result becomes 1, and the examinee counts as tested today
     // (the date the shell will stamp), so the results show the date of the results they show.
-    void MarkResultStored();
+    void markResultStored();
     // An on-screen administration was closed unfinished.
-    void MarkInterrupted();
+    void markInterrupted();
 
     // Content, read once per data module.
-    const std::vector<Item>& Items();
-    int ItemCount() { return static_cast<int>(Items().size()); }
-    const std::vector<KeyColumn>& Keys();
+    const std::vector<Item>& items();
+    int itemCount() { return static_cast<int>(items().size()); }
+    const std::vector<KeyColumn>& keys();
     // "Cor_man" for the sex "М", "Cor_woman" for any other value.
-    const NormTable& Norms(const QString& sex);
+    const NormTable& norms(const QString& sex);
     // Whether the content is the shipped demonstration set (reports and research data say so).
-    bool DemonstrationContent();
+    bool demonstrationContent();
 
     // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
     // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.
-    std::optional<UserRow> FindUser(int manId);
+    std::optional<UserRow> findUser(int manId);
     // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
-    void SaveAnswers(int manId, const QString& answer, bool complete);
+    void storeAnswers(int manId, const QString& answer, bool complete);
     // Stores a complete answer string with its counted raw scores as one change.
-    void SaveScoredAnswers(int manId, const QString& answer, const Scores& raw);
+    void storeScoredAnswers(int manId, const QString& answer, const Scores& raw);
     // Replaces the raw scores of an existing row (a re-count of its stored answers).
-    void SaveCountedScores(int manId, const Scores& raw);
+    void storeCountedScores(int manId, const Scores& raw);
     // Stores typed raw scores as a complete result; a new row gets an empty answer string.
-    void SaveTypedScores(int manId, const Scores& raw);
+    void storeTypedScores(int manId, const Scores& raw);
 
     // The examinees whose row holds a complete result (NotEnd set), read without making or changing the module
     // database.
-    static QSet<int> ExamineesWithResult();
+    static QSet<int> examineesWithResult();
 
     // Every examinee of an examinee database in the order of their ids, with the first module date column (the
     // seventh of USER) whatever its name. A damaged age or sex throws DataFormatError naming the examinee.
-    static std::vector<dovrel::ShellExaminee> ExamineesOf(int idDb);
+    static std::vector<dovrel::ShellExaminee> examineesOf(int idDb);
 
 private:
     // The columns one write sets; what is absent stays as it is (a new row: empty answer string, no scores).

@@ -22,7 +22,7 @@ CellValue textOrEmpty(const QString& text)
 
 } // namespace
 
-void BuildOneExaminee(ToExcel& excel, const ExamineeResults& results, const QString& picturePath)
+void BuildOneExaminee(ToExcel& excel, const ExamineeResults& results, const QImage& profile)
 {
     Worksheet& sheet = excel.worksheet();
     sheet.range(QStringLiteral("B5"), QStringLiteral("B5")).setValue(results.fio);
@@ -36,18 +36,18 @@ void BuildOneExaminee(ToExcel& excel, const ExamineeResults& results, const QStr
         block[1].push_back(results.tScores.value(j));
     }
     sheet.range(QStringLiteral("C12"), QStringLiteral("O13")).setValues(block);
-    excel.run(QStringLiteral("AddPict1"), picturePath);
+    addPicture(excel, profile, QStringLiteral("TmpChart.png"));
 }
 
-QString ExportOneExaminee(const ExamineeResults& results, const QString& picturePath)
+QString ExportOneExaminee(const ExamineeResults& results, const QImage& profile)
 {
     return showWorkbook(QStringLiteral("sarvik.json"), QStringLiteral("Sarvik - ") + results.fio,
-                        [&](ToExcel& excel) { BuildOneExaminee(excel, results, picturePath); });
+                        [&](ToExcel& excel) { BuildOneExaminee(excel, results, profile); });
 }
 
 CellBlock CollectAllExaminees(TSarvik_Data& data, int idDb, const Progress& progress)
 {
-    const std::vector<ShellExaminee> examinees = TSarvik_Data::ExamineesOf(idDb);
+    const std::vector<ShellExaminee> examinees = TSarvik_Data::examineesOf(idDb);
     const int m = static_cast<int>(examinees.size());
     CellBlock rows;
     rows.reserve(examinees.size());

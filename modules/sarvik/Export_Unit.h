@@ -5,6 +5,7 @@
 #include "Data_Frm.h"
 #include "ToExcel.h"
 
+#include <QImage>
 #include <QStringList>
 
 #include <functional>
@@ -24,9 +25,9 @@ struct ExamineeResults {
 
 // Fills the cells B5:B9 and C12:O13 of a workbook made from sarvik.json and places the picture with the template's
 // "AddPict1".
-void BuildOneExaminee(dovrel::ToExcel& excel, const ExamineeResults& results, const QString& picturePath);
+void BuildOneExaminee(dovrel::ToExcel& excel, const ExamineeResults& results, const QImage& profile);
 // Builds and shows the workbook of one examinee; returns the file shown.
-QString ExportOneExaminee(const ExamineeResults& results, const QString& picturePath);
+QString ExportOneExaminee(const ExamineeResults& results, const QImage& profile);
 
 // Called after each examinee: (examinees done, examinees in all).
 using Progress = std::function<void(int done, int total)>;

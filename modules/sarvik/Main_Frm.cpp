@@ -118,7 +118,7 @@ void TMainSarvik_Form::ShowModal()
 void TMainSarvik_Form::RefreshData()
 {
     Result_But->setEnabled(false);
-    const auto row = data_.FindUser(data_.ExamineeId);
+    const auto row = data_.findUser(data_.ExamineeId);
     Result_But->setEnabled(row && row->notEnd);
 }
 

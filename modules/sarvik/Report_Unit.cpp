@@ -88,22 +88,22 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
     // A raw score counts keyed statements; a T-score is one the norm tables hold.
     std::optional<std::pair<int, int>> tRange;
     for (const QString& sex : {QStringLiteral("М"), QStringLiteral("Ж")})
-        for (const NormRow& row : data.Norms(sex))
+        for (const NormRow& row : data.norms(sex))
             for (int j = 1; j <= ScaleCount; ++j)
                 tRange = tRange ? std::pair(std::min(tRange->first, row[j]), std::max(tRange->second, row[j]))
                                 : std::pair(row[j], row[j]);
     const auto [tMin, tMax] = tRange.value_or(std::pair(0, 0));
     research::TestResults out{
-        ResearchTest(data.DemonstrationContent(), std::max(data.ItemCount(), 1), tMin, tMax), {}};
-    const std::vector<ShellExaminee> examinees = data.ExamineesOf(idDb);
+        ResearchTest(data.demonstrationContent(), std::max(data.itemCount(), 1), tMin, tMax), {}};
+    const std::vector<ShellExaminee> examinees = data.examineesOf(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];
-        const std::optional<UserRow> row = data.FindUser(e.id);
+        const std::optional<UserRow> row = data.findUser(e.id);
         if (!row || !row->notEnd)
             return;
         if (!row->scoreDamage.isEmpty())
             throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), row->scoreDamage));
-        const Scores t = LookUpTScores(KCorrected(row->raw), data.Norms(e.sexText));
+        const Scores t = LookUpTScores(KCorrected(row->raw), data.norms(e.sexText));
         research::Result result{e.id, {}, {}, {}};
         for (int v : row->raw)
             result.values.push_back(v);

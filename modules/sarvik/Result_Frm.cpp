@@ -10,8 +10,6 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,7 +112,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     layout->addWidget(Pages_PageControl);
     layout->addLayout(buttons);
 
-    const auto row = data_.FindUser(data_.ExamineeId);
+    const auto row = data_.findUser(data_.ExamineeId);
     if (row)
         for (int j = 0; j < ScaleCount; ++j)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
@@ -197,7 +195,7 @@ dovrel::report::Report TResult_Form::report()
     QStringList raw;
     for (int j = 0; j < ScaleCount; ++j)
         raw << Scale_Grid->item(1, j)->text();
-    return ExamineeReport(examinee, raw, tScores_, data_.DemonstrationContent());
+    return ExamineeReport(examinee, raw, tScores_, data_.demonstrationContent());
 }
 
 QPixmap TResult_Form::profilePicture()
@@ -212,14 +210,6 @@ QPixmap TResult_Form::profilePicture()
 
 void TResult_Form::Excel_ButClick()
 {
-    // The picture lives in a private folder that goes with this call, whatever happens.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Sarvik-XXXXXX")));
-    if (!folder.isValid())
-        throw dovrel::SpreadsheetError(QStringLiteral("Не удалось создать временную папку для рисунка профиля: %1.")
-                                           .arg(folder.errorString()));
-    const QString picture = folder.filePath(QStringLiteral("TmpChart.png"));
-    if (!profilePicture().save(picture, "PNG"))
-        throw dovrel::SpreadsheetError(QStringLiteral("Не удалось сохранить рисунок профиля."));
     ExamineeResults results;
     results.fio = data_.ExamineeFio;
     results.group = data_.ExamineeGroup;
@@ -230,7 +220,7 @@ void TResult_Form::Excel_ButClick()
         results.rawScores << Scale_Grid->item(1, j)->text();
         results.tScores << TBall_Grid->item(1, j)->text();
     }
-    ExportOneExaminee(results, picture);
+    ExportOneExaminee(results, profilePicture().toImage());
 }
 
 } // namespace sarvik

@@ -63,7 +63,7 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
 {
-    return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::ExamineesWithResult);
+    return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::examineesWithResult);
 }
 
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context,

@@ -121,7 +121,7 @@ TScale_Form::TScale_Form(TSarvik_Data& data)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Damaged scores are typed in afresh.
-    if (const auto row = data_.FindUser(data_.ExamineeId); row && row->scoreDamage.isEmpty())
+    if (const auto row = data_.findUser(data_.ExamineeId); row && row->scoreDamage.isEmpty())
         for (int j = 0; j < ScaleCount; ++j)
             Scale_Grid->item(1, j)->setText(QString::number(row->raw[j]));
     Scale_Grid->setCurrentCell(1, 0);
@@ -145,8 +145,8 @@ void TScale_Form::Ok_ButClick()
         }
         raw[j] = text.toInt();
     }
-    data_.SaveTypedScores(data_.ExamineeId, raw);
-    data_.MarkResultStored();
+    data_.storeTypedScores(data_.ExamineeId, raw);
+    data_.markResultStored();
     accept();
 }
 

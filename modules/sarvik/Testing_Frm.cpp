@@ -69,7 +69,7 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setFocusPolicy(Qt::StrongFocus);
 
-    n_ = data_.ItemCount();
+    n_ = data_.itemCount();
     buffer_.assign(n_ + 1, QChar());
     feminine_ = data_.ExamineeSex == QStringLiteral("Ж");
     showCurrent();
@@ -77,7 +77,7 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
 
 void TTesting_Form::FormShow()
 {
-    const auto row = data_.FindUser(data_.ExamineeId);
+    const auto row = data_.findUser(data_.ExamineeId);
     // An interrupted administration can go on after its last answer; a stored string as long as the inventory
     // (the items changed since) or damaged answers have nothing to go on with, and the administration starts afresh.
     if (row && !row->notEnd && row->answerDamage.isEmpty() && row->answer.size() < n_ &&
@@ -99,7 +99,7 @@ void TTesting_Form::showCurrent()
         NumQuestion_Label->clear();
         return;
     }
-    const Item& item = data_.Items()[k_ - 1];
+    const Item& item = data_.items()[k_ - 1];
     Statement_Label->setText(feminine_ ? item.questionF : item.questionM);
     NumQuestion_Label->setText(QStringLiteral("Утверждение №%1 из %2").arg(k_).arg(n_));
 }
@@ -167,12 +167,12 @@ bool TTesting_Form::closeRequested()
     if (finished_) {
         const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, answers);
         if (result == ScoreResult::Counted)
-            data_.MarkResultStored();
+            data_.markResultStored();
         else
             dovrel::Dialogs::box(this, ScoreMessage(result));
     } else {
-        data_.SaveAnswers(data_.ExamineeId, answers, false);
-        data_.MarkInterrupted();
+        data_.storeAnswers(data_.ExamineeId, answers, false);
+        data_.markInterrupted();
     }
     return close;
 }

@@ -42,13 +42,13 @@ void ModuleFolder::writeContent(const std::vector<std::tuple<QString, int, int, 
 void ModuleFolder::storeRaw(int userId, const QString& first, const QString& second)
 {
     TColvane_Data data; // creates the answer table
-    data.storeRows(userId, first, second);
+    data.storeAnswers(userId, first, second);
 }
 
 bool ModuleFolder::hasRow(int userId)
 {
     TColvane_Data data;
-    return data.findRows(userId).has_value();
+    return data.findUser(userId).has_value();
 }
 
 ExportFolder::ExportFolder()

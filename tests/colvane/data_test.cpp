@@ -31,7 +31,7 @@ TEST(ColvaneData, CreatesTheAnswerTableOnFirstUse)
     ModuleFolder folder(ModuleFolder::NoContent);
     {
         TColvane_Data data;
-        EXPECT_FALSE(data.findRows(1));
+        EXPECT_FALSE(data.findUser(1));
     }
     Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
     EXPECT_EQ(db.userVersion(), TColvane_Data::kSchemaVersion);
@@ -55,15 +55,15 @@ TEST(ColvaneData, StoringAgainReplacesTheExamineesRowsOnly)
 {
     ModuleFolder folder(ModuleFolder::NoContent);
     TColvane_Data data;
-    data.storeRows(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
-    data.storeRows(8, QStringLiteral("0/1/2/3/4/5/6/7"), QStringLiteral("7/6/5/4/3/2/1/0"));
-    data.storeRows(7, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("2/4/3/1/5/6/0/7"));
+    data.storeAnswers(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
+    data.storeAnswers(8, QStringLiteral("0/1/2/3/4/5/6/7"), QStringLiteral("7/6/5/4/3/2/1/0"));
+    data.storeAnswers(7, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("2/4/3/1/5/6/0/7"));
 
-    const auto seven = data.findRows(7);
+    const auto seven = data.findUser(7);
     ASSERT_TRUE(seven);
     EXPECT_EQ(seven->first, QStringLiteral("7/0/6/1/5/2/4/3"));
     EXPECT_EQ(seven->second, QStringLiteral("2/4/3/1/5/6/0/7"));
-    EXPECT_EQ(data.findRows(8)->second, QStringLiteral("7/6/5/4/3/2/1/0"));
+    EXPECT_EQ(data.findUser(8)->second, QStringLiteral("7/6/5/4/3/2/1/0"));
 
     Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
     auto rows = db.prepare(QStringLiteral("SELECT count(*) FROM \"User\""));
@@ -86,7 +86,7 @@ TEST(ColvaneData, CopiesTheShellsRecordAndStampsTheDateWhenStored)
     EXPECT_EQ(data.ExamineeTested, QLatin1Char('Y'));
     EXPECT_EQ(data.TestDate, QStringLiteral("5 марта 2003"));
     EXPECT_FALSE(data.ResultStored);
-    data.markStored();
+    data.markResultStored();
     EXPECT_TRUE(data.ResultStored);
     EXPECT_EQ(data.TestDate, QStringLiteral("29 февраля 2024"));
 }
@@ -126,8 +126,8 @@ TEST(ColvaneData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheP
     ASSERT_TRUE(prepareDataFolder());
     {
         TColvane_Data data;
-        data.storeRows(7, QStringLiteral("34251607"), QStringLiteral("34251607"));
-        EXPECT_TRUE(data.findRows(7).has_value());
+        data.storeAnswers(7, QStringLiteral("34251607"), QStringLiteral("34251607"));
+        EXPECT_TRUE(data.findUser(7).has_value());
         const SignRow signs = CalcGroups(row("34251607"), row("34251607"));
         int texts = 0;
         for (const FunctionGroup& g : FunctionGroups())

@@ -124,7 +124,7 @@ TEST(ColvaneShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancell
     EXPECT_EQ(showWind(folder, Examinee(7)), 1);
     EXPECT_TRUE(enabledAfterStore);
     TColvane_Data data;
-    const auto stored = data.findRows(7);
+    const auto stored = data.findUser(7);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->first, QStringLiteral("3/4/2/5/1/6/0/7"));
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
@@ -148,7 +148,7 @@ TEST(ColvaneShowWind, ReturnsZeroWhenNothingWasStored)
                                         QStringLiteral("1 мая 2003"))),
               0);
     TColvane_Data data;
-    EXPECT_EQ(data.findRows(7)->first, QStringLiteral("3/4/2/5/1/6/0/7"));
+    EXPECT_EQ(data.findUser(7)->first, QStringLiteral("3/4/2/5/1/6/0/7"));
 }
 
 TEST(ColvaneShowWind, TheResultsShowTodaysDateOnceARankingIsStored)

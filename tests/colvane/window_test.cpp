@@ -110,7 +110,7 @@ TEST(ColvaneBlankForm, TwoRowsTypedByKeyboardAreStoredOnEnter)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    const auto stored = s.data->findRows(7);
+    const auto stored = s.data->findUser(7);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->first, QStringLiteral("3/4/2/5/1/6/0/7"));
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
@@ -191,7 +191,7 @@ TEST(ColvaneBlankForm, IncompleteOrRepeatedRowsAreRefusedAtOk)
         ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Неверное заполнение. Повторите ввод!")});
         EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка ввода данных"));
         EXPECT_TRUE(form.isVisible());
-        EXPECT_FALSE(s.data->findRows(7));
+        EXPECT_FALSE(s.data->findUser(7));
     }
 }
 
@@ -213,7 +213,7 @@ TEST(ColvaneBlankForm, ValueStillInTheEditorCountsAtOk)
     child<QPushButton>(form, "Ok_But")->click();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(s.data->findRows(7)->second, QStringLiteral("3/4/2/5/1/6/0/7"));
+    EXPECT_EQ(s.data->findUser(7)->second, QStringLiteral("3/4/2/5/1/6/0/7"));
 }
 
 TEST(ColvaneBlankForm, StoredRowsAreShownAndOverwrittenAsAPair)
@@ -231,7 +231,7 @@ TEST(ColvaneBlankForm, StoredRowsAreShownAndOverwrittenAsAPair)
     grid->model()->setData(grid->model()->index(0, 1), 4);
     grid->model()->setData(grid->model()->index(0, 2), 2);
     child<QPushButton>(form, "Ok_But")->click();
-    const auto stored = s.data->findRows(7);
+    const auto stored = s.data->findUser(7);
     EXPECT_EQ(stored->first, QStringLiteral("4/2/3/1/5/6/0/7"));
     EXPECT_EQ(stored->second, QStringLiteral("7/0/6/1/5/2/4/3"));
 }
@@ -276,7 +276,7 @@ TEST(ColvaneBlankForm, CancelStoresNothing)
     grid->model()->setData(grid->model()->index(0, 2), 2);
     child<QPushButton>(form, "Cancel_But")->click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(s.data->findRows(7)->first, QStringLiteral("2/4/3/1/5/6/0/7"));
+    EXPECT_EQ(s.data->findUser(7)->first, QStringLiteral("2/4/3/1/5/6/0/7"));
 }
 
 TEST(ColvaneBlankForm, ExamineeBoxNamesTheSex)
@@ -298,10 +298,10 @@ TEST(ColvaneMainForm, ResultsButtonFollowsTheStoredRowButKeepsItsStateWithoutOne
     TMainColvane_Form main(*s.data);
     auto* results = child<QPushButton>(main, "Result_But");
     EXPECT_FALSE(results->isEnabled());
-    s.data->storeRows(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
+    s.data->storeAnswers(7, QStringLiteral("2/4/3/1/5/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
     main.RefreshData();
     EXPECT_TRUE(results->isEnabled());
-    s.data->storeRows(7, QString(), QStringLiteral("7/0/6/1/5/2/4/3"));
+    s.data->storeAnswers(7, QString(), QStringLiteral("7/0/6/1/5/2/4/3"));
     main.RefreshData();
     EXPECT_FALSE(results->isEnabled());
     // Another examinee without a row: the button stays as it was.

@@ -365,7 +365,7 @@ TEST(QuindarData, TheAnswerTableIsVersionedAndContentIsReadOnly)
 {
     ModuleFolder folder(plainContent());
     { TQuindar_Data made; }
-    const QString userDb = TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db");
+    const QString userDb = TQuindar_Data::moduleFolder() + QStringLiteral("/user.db");
     {
         dovrel::Connection db(userDb, dovrel::Connection::Mode::ReadWrite);
         EXPECT_EQ(db.userVersion(), 1);
@@ -403,6 +403,6 @@ TEST(QuindarData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheP
 TEST(QuindarData, MissingContentIsAnEngineError)
 {
     dovrel::test::TempProgramFolder folder;
-    QDir().mkpath(TQuindar_Data::ModuleFolder());
+    QDir().mkpath(TQuindar_Data::moduleFolder());
     EXPECT_THROW(TQuindar_Data{}, dovrel::DbError);
 }

@@ -302,7 +302,7 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
             if (QByteArray(table) == "USER")
                 dovrel::test::damageExaminee(id, QString::fromLatin1(column), QString::fromLatin1(value));
             else
-                dovrel::test::damageStoredValue(quindar::TQuindar_Data::ModuleFolder() + QStringLiteral("/user.db"),
+                dovrel::test::damageStoredValue(quindar::TQuindar_Data::moduleFolder() + QStringLiteral("/user.db"),
                                                 QString::fromLatin1(table), QString::fromLatin1(column),
                                                 QStringLiteral("User_ID"), id, QString::fromLatin1(value));
         };

@@ -118,9 +118,9 @@ TEST(SarvikAnswerTable, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFr
     ASSERT_TRUE(dovrel::prepareDataFolder());
     {
         TSarvik_Data data;
-        data.SaveTypedScores(7, all(3));
-        EXPECT_TRUE(data.FindUser(7));
-        EXPECT_EQ(data.ItemCount(), 6);
+        data.storeTypedScores(7, all(3));
+        EXPECT_TRUE(data.findUser(7));
+        EXPECT_EQ(data.itemCount(), 6);
     }
     EXPECT_TRUE(QFile::exists(installed.dataFolder() + QStringLiteral("/DB/Sarvik/user.db")));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik/user.db"))));
@@ -130,23 +130,23 @@ TEST(SarvikAnswerTable, WritesKeepWhatTheyDoNotSet)
 {
     SarvikFolder folder;
     TSarvik_Data data;
-    EXPECT_FALSE(data.FindUser(7));
+    EXPECT_FALSE(data.findUser(7));
 
-    data.SaveTypedScores(7, all(3));
-    auto row = data.FindUser(7);
+    data.storeTypedScores(7, all(3));
+    auto row = data.findUser(7);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, QString()); // a new row gets an empty answer string
     EXPECT_TRUE(row->notEnd);
     EXPECT_EQ(row->raw, all(3));
 
-    data.SaveAnswers(7, QStringLiteral("+-"), false);
-    row = data.FindUser(7);
+    data.storeAnswers(7, QStringLiteral("+-"), false);
+    row = data.findUser(7);
     EXPECT_EQ(row->answer, QStringLiteral("+-"));
     EXPECT_FALSE(row->notEnd);
     EXPECT_EQ(row->raw, all(3)) << "an interrupted administration leaves the raw scores";
 
-    data.SaveAnswers(8, QString(), false);
-    EXPECT_EQ(data.FindUser(8)->raw, all(0)) << "empty raw-score columns read as 0";
+    data.storeAnswers(8, QString(), false);
+    EXPECT_EQ(data.findUser(8)->raw, all(0)) << "empty raw-score columns read as 0";
 }
 
 TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
@@ -168,12 +168,12 @@ TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
         {"Answer", "'+-x'", "утверждения 3 стоит «x»"},                  // once counted as neither
     };
     for (const auto& c : cases) {
-        data.SaveAnswers(1, QString(), true);
-        data.SaveTypedScores(1, all(5));
+        data.storeAnswers(1, QString(), true);
+        data.storeTypedScores(1, all(5));
         dovrel::test::damageStoredValue(folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
                                         QString::fromLatin1(c.column), QStringLiteral("ManID"), 1,
                                         QString::fromLatin1(c.value));
-        const std::optional<UserRow> row = data.FindUser(1);
+        const std::optional<UserRow> row = data.findUser(1);
         ASSERT_TRUE(row) << "the entry windows still get the row, to replace it";
         const bool answers = QByteArray(c.column) == "Answer";
         const QString& damage = answers ? row->answerDamage : row->scoreDamage;
@@ -209,7 +209,7 @@ TEST(SarvikAllExaminees, DamagedStoredValuesStopTheListNamingTheExaminee)
     for (const auto& c : cases) {
         const int id = dovrel::test::addExaminee({db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {}});
         TSarvik_Data data;
-        data.SaveTypedScores(id, all(5));
+        data.storeTypedScores(id, all(5));
         if (QByteArray(c.column) == "K")
             dovrel::test::damageStoredValue(folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
                                             QStringLiteral("K"), QStringLiteral("ManID"), id,
@@ -232,11 +232,11 @@ TEST(SarvikItems, KeysAreTheColumnsFromTheFourthOn)
 {
     SarvikFolder folder;
     TSarvik_Data data;
-    ASSERT_EQ(data.ItemCount(), 6);
-    EXPECT_EQ(data.Items()[2].questionM, QStringLiteral("Я часто бываю усталым без всякой причины."));
-    EXPECT_EQ(data.Items()[2].questionF, QStringLiteral("Я часто бываю усталой без всякой причины."));
+    ASSERT_EQ(data.itemCount(), 6);
+    EXPECT_EQ(data.items()[2].questionM, QStringLiteral("Я часто бываю усталым без всякой причины."));
+    EXPECT_EQ(data.items()[2].questionF, QStringLiteral("Я часто бываю усталой без всякой причины."));
     QStringList names;
-    for (const KeyColumn& k : data.Keys())
+    for (const KeyColumn& k : data.keys())
         names << k.name;
     EXPECT_EQ(names, (QStringList{"L", "F", "K", "Hs", "D", "Hy", "Pd", "mMf", "fMf", "Pa", "Pt", "Sc", "Ma", "Si"}));
 }
@@ -249,7 +249,7 @@ TEST(SarvikItems, KeyColumnNamingNoScaleIsReported)
     SarvikFolder folder(content);
     TSarvik_Data data;
     try {
-        data.Keys();
+        data.keys();
         FAIL() << "an unknown key column was accepted";
     } catch (const dovrel::DataFormatError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"Xy\""))) << e.what();
@@ -263,7 +263,7 @@ TEST(SarvikItems, GapInTheNumberingIsReported)
         dir.path(), "NumQuestion:INTEGER:PK\tQuestionM:TEXT\tQuestionF:TEXT\tHs:TEXT\n1\tа\tа\t+\n3\tб\tб\t+\n");
     SarvikFolder folder(content);
     TSarvik_Data data;
-    EXPECT_THROW(data.Items(), dovrel::DataFormatError);
+    EXPECT_THROW(data.items(), dovrel::DataFormatError);
 }
 
 TEST(SarvikScoring, EveryMatchingKeyAddsOnePoint)
@@ -272,7 +272,7 @@ TEST(SarvikScoring, EveryMatchingKeyAddsOnePoint)
     TSarvik_Data data;
     // Answers + - - + - + to the six fixture statements, for a man.
     const Scores expected = {1, 1, 1, 0, 1, 0, 1, 2, 1, 1, 2, 1, 1};
-    EXPECT_EQ(CountRawScores(QStringLiteral("+--+-+"), data.Keys(), QStringLiteral("М")), expected);
+    EXPECT_EQ(CountRawScores(QStringLiteral("+--+-+"), data.keys(), QStringLiteral("М")), expected);
 }
 
 TEST(SarvikScoring, MasculinityKeysCountOnlyForTheirSex)
@@ -288,7 +288,7 @@ TEST(SarvikScoring, MasculinityKeysCountOnlyForTheirSex)
         {"-+++++", "", 0},  {"+--+-+", "", 0},  {"+--+-+", "m", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CountRawScores(QString::fromUtf8(c.answers), data.Keys(), QString::fromUtf8(c.sex))[7], c.mf)
+        EXPECT_EQ(CountRawScores(QString::fromUtf8(c.answers), data.keys(), QString::fromUtf8(c.sex))[7], c.mf)
             << c.answers << " sex \"" << c.sex << "\"";
 }
 
@@ -298,7 +298,7 @@ TEST(SarvikScoring, StoredAnswersAreCountedAndRecountedAlike)
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
     ASSERT_EQ(ScoreAndStoreAnswers(data, 5, QStringLiteral("+--+-+")), ScoreResult::Counted);
-    auto row = data.FindUser(5);
+    auto row = data.findUser(5);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->notEnd);
     EXPECT_EQ(row->answer, QStringLiteral("+--+-+"));
@@ -306,7 +306,7 @@ TEST(SarvikScoring, StoredAnswersAreCountedAndRecountedAlike)
     EXPECT_EQ(first, (Scores{1, 1, 1, 0, 1, 0, 1, 2, 1, 1, 2, 1, 1}));
 
     ASSERT_EQ(ScoreAnswers(data, 5), ScoreResult::Counted);
-    EXPECT_EQ(data.FindUser(5)->raw, first) << "scoring again must not add to the old scores";
+    EXPECT_EQ(data.findUser(5)->raw, first) << "scoring again must not add to the old scores";
 }
 
 TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
@@ -315,15 +315,15 @@ TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
     TSarvik_Data data;
     EXPECT_EQ(ScoreAnswers(data, 1), ScoreResult::NoAnswers);
 
-    data.SaveTypedScores(2, all(9)); // a row with an empty answer string
+    data.storeTypedScores(2, all(9)); // a row with an empty answer string
     EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::NoAnswers);
 
-    data.SaveAnswers(2, QStringLiteral("+-+"), false); // interrupted after three of six
+    data.storeAnswers(2, QStringLiteral("+-+"), false); // interrupted after three of six
     EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::WrongCount);
-    EXPECT_EQ(data.FindUser(2)->raw, all(9)) << "a refused scoring keeps the stored raw scores";
+    EXPECT_EQ(data.findUser(2)->raw, all(9)) << "a refused scoring keeps the stored raw scores";
 
     EXPECT_EQ(ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")), ScoreResult::WrongCount);
-    EXPECT_FALSE(data.FindUser(3)) << "nothing is stored for a string of the wrong length";
+    EXPECT_FALSE(data.findUser(3)) << "nothing is stored for a string of the wrong length";
 
     EXPECT_EQ(ScoreRefusalText(ScoreResult::WrongCount),
               QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
@@ -338,7 +338,7 @@ TEST(SarvikTScores, NormTableOfTheSexWithKCorrection)
     SarvikFolder folder;
     TSarvik_Data data;
     Scores raw = {2, 5, 15, 4, 20, 11, 9, 30, 3, 6, 1, 8, 12};
-    data.SaveTypedScores(1, raw);
+    data.storeTypedScores(1, raw);
     const Scores corrected = {2, 5, 15, 4 + 8, 20, 11, 9 + 6, 30, 3, 6 + 15, 1 + 15, 8 + 3, 12};
 
     EXPECT_EQ(ConvertToTScores(data, 1, QStringLiteral("М")), fixtureT(corrected, false));
@@ -356,7 +356,7 @@ TEST(SarvikTScores, ScoreAboveTheLastRowTakesTheLastRow)
     raw[1] = 99;
     raw[2] = 0;   // K = 0: nothing corrected
     raw[10] = 39; // Sc stays inside the table
-    data.SaveTypedScores(1, raw);
+    data.storeTypedScores(1, raw);
     const Scores t = *ConvertToTScores(data, 1, QStringLiteral("М"));
     EXPECT_EQ(t[0], 140);
     EXPECT_EQ(t[1], 240);

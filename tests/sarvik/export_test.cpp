@@ -92,7 +92,7 @@ TEST(SarvikOneExamineeWorkbook, ParticularsScoresAsShownAndThePicture)
     e.testDate = "5 марта 2003";
     data.setExaminee(e.params());
     const Scores raw = {4, 7, 15, 10, 25, 21, 18, 28, 9, 14, 16, 20, 33};
-    data.SaveTypedScores(3, raw);
+    data.storeTypedScores(3, raw);
     {
         TResult_Form form(data);
         form.findChild<QPushButton*>(QStringLiteral("Excel_But"))->click();
@@ -132,7 +132,7 @@ TEST(SarvikOneExamineeWorkbook, MissingTemplateIsReportedAndThePictureStillRemov
     TSarvik_Data data;
     test::Examinee e;
     data.setExaminee(e.params());
-    data.SaveTypedScores(e.id, Scores{});
+    data.storeTypedScores(e.id, Scores{});
     TResult_Form form(data);
     form.findChild<QPushButton*>(QStringLiteral("Excel_But"))->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -195,9 +195,9 @@ TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats
     Scores manT{}, womanT{}, interruptedT{};
     {
         TSarvik_Data data;
-        data.SaveAnswers(c.interrupted, QStringLiteral("+-+"), false);
-        data.SaveTypedScores(c.man, raw);
-        data.SaveTypedScores(c.woman, raw);
+        data.storeAnswers(c.interrupted, QStringLiteral("+-+"), false);
+        data.storeTypedScores(c.man, raw);
+        data.storeTypedScores(c.woman, raw);
         manT = *ConvertToTScores(data, c.man, QStringLiteral("М"));
         womanT = *ConvertToTScores(data, c.woman, QStringLiteral("Ж"));
         interruptedT = *ConvertToTScores(data, c.interrupted, QStringLiteral("Ж"));

@@ -116,12 +116,12 @@ TEST(SarvikShowWind, FinishedThenInterruptedStillReturnsOne)
     module.expectUnloaded();
 
     TSarvik_Data data;
-    const auto row = data.FindUser(40);
+    const auto row = data.findUser(40);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, QStringLiteral("+-+"));
     EXPECT_FALSE(row->notEnd);
     data.ExamineeSex = QStringLiteral("М");
-    EXPECT_EQ(row->raw, CountRawScores(QString(566, QLatin1Char('-')), data.Keys(), data.ExamineeSex))
+    EXPECT_EQ(row->raw, CountRawScores(QString(566, QLatin1Char('-')), data.keys(), data.ExamineeSex))
         << "the raw scores of the finished administration stay";
 }
 
@@ -183,9 +183,9 @@ TEST(SarvikShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("Ж");
     const QString answers = QStringLiteral("+-").repeated(5) + QString(556, QLatin1Char('+'));
-    EXPECT_EQ(data.FindUser(41)->answer, answers);
-    const Scores raw = CountRawScores(answers, data.Keys(), data.ExamineeSex);
-    data.SaveTypedScores(99, raw);
+    EXPECT_EQ(data.findUser(41)->answer, answers);
+    const Scores raw = CountRawScores(answers, data.keys(), data.ExamineeSex);
+    data.storeTypedScores(99, raw);
     EXPECT_EQ(rawL, QString::number(raw[0]));
     EXPECT_EQ(tSi, QString::number((*ConvertToTScores(data, 99, data.ExamineeSex))[12]));
     EXPECT_EQ(profileSeries, 5);
@@ -227,8 +227,8 @@ TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
 
     {
         TSarvik_Data data;
-        data.SaveTypedScores(1, Scores{});
-        data.SaveAnswers(2, QStringLiteral("+-+"), false);
+        data.storeTypedScores(1, Scores{});
+        data.storeAnswers(2, QStringLiteral("+-+"), false);
     }
     Module module(folder);
     EXPECT_EQ(module.storedResults(ids, stored), 1);

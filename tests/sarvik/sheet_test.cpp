@@ -167,14 +167,14 @@ TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScr
         EXPECT_EQ(call.dialogs.last().icon, dovrel::BoxIcon::Warning);
         EXPECT_EQ(call.dialogs.owners.back().window, &form);
         EXPECT_TRUE(form.isVisible());
-        EXPECT_FALSE(call.data->FindUser(21));
+        EXPECT_FALSE(call.data->findUser(21));
 
         QTest::keyClicks(g, keysFor(answers.mid(565)));
         EXPECT_EQ(cursor(g), std::make_pair(19, 27)) << "only the four dead cells remain";
         form.findChild<QPushButton*>(QStringLiteral("OK_But"))->click();
         EXPECT_FALSE(form.isVisible());
     }
-    const auto row = call.data->FindUser(21);
+    const auto row = call.data->findUser(21);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, answers);
     EXPECT_TRUE(row->notEnd);
@@ -191,7 +191,7 @@ TEST(SarvikAnswerSheetWindow, StoresOnlyWhenEveryItemIsFilledAndScoresLikeTheScr
         testing.show();
         QTest::keyClicks(&testing, keysFor(answers));
     }
-    EXPECT_EQ(other.FindUser(22)->raw, row->raw);
+    EXPECT_EQ(other.findUser(22)->raw, row->raw);
 }
 
 TEST(SarvikAnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameScores)
@@ -199,8 +199,8 @@ TEST(SarvikAnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameSco
     Call call("Ж");
     const QString answers = someAnswers(566);
     ASSERT_EQ(ScoreAndStoreAnswers(*call.data, 21, answers), ScoreResult::Counted);
-    const Scores counted = call.data->FindUser(21)->raw;
-    call.data->SaveCountedScores(21, Scores{}); // a stale count that storing the sheet must replace
+    const Scores counted = call.data->findUser(21)->raw;
+    call.data->storeCountedScores(21, Scores{}); // a stale count that storing the sheet must replace
 
     TBlank_Form form(*call.data);
     QTableWidget* g = grid(&form, "Data_Grid");
@@ -208,14 +208,14 @@ TEST(SarvikAnswerSheetWindow, StoredSheetReopensAndStoresUnchangedWithTheSameSco
     EXPECT_EQ(cell(g, 19, 26), QString(answers[565]));
     form.findChild<QPushButton*>(QStringLiteral("OK_But"))->click();
     EXPECT_TRUE(call.dialogs.shown.empty());
-    EXPECT_EQ(call.data->FindUser(21)->raw, counted);
-    EXPECT_EQ(call.data->FindUser(21)->answer, answers);
+    EXPECT_EQ(call.data->findUser(21)->raw, counted);
+    EXPECT_EQ(call.data->findUser(21)->answer, answers);
 }
 
 TEST(SarvikAnswerSheetWindow, InterruptedAnswersShowAndCancelStoresNothing)
 {
     Call call;
-    call.data->SaveAnswers(21, QStringLiteral("+-+"), false);
+    call.data->storeAnswers(21, QStringLiteral("+-+"), false);
     TBlank_Form form(*call.data);
     QTableWidget* g = grid(&form, "Data_Grid");
     EXPECT_EQ(cell(g, 1, 1) + cell(g, 1, 2) + cell(g, 1, 3) + cell(g, 1, 4), QStringLiteral("+-+"));
@@ -223,7 +223,7 @@ TEST(SarvikAnswerSheetWindow, InterruptedAnswersShowAndCancelStoresNothing)
     QTest::keyClicks(g, QStringLiteral("2222"));
     form.findChild<QPushButton*>(QStringLiteral("Cancel_But"))->click();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(call.data->FindUser(21)->answer, QStringLiteral("+-+"));
+    EXPECT_EQ(call.data->findUser(21)->answer, QStringLiteral("+-+"));
     EXPECT_FALSE(call.data->ResultStored);
 }
 
@@ -289,10 +289,10 @@ TEST(SarvikRawScoreWindow, AnEmptyCellChangesNothing)
         EXPECT_EQ(call.dialogs.last().icon, dovrel::BoxIcon::Warning);
         EXPECT_TRUE(form.isVisible());
     }
-    EXPECT_FALSE(call.data->FindUser(21)) << "no row is appended";
+    EXPECT_FALSE(call.data->findUser(21)) << "no row is appended";
     EXPECT_FALSE(call.data->ResultStored);
 
-    call.data->SaveAnswers(21, QStringLiteral("+-"), false);
+    call.data->storeAnswers(21, QStringLiteral("+-"), false);
     TScale_Form form(*call.data);
     form.show();
     QTableWidget* g = grid(&form, "Scale_Grid");
@@ -301,7 +301,7 @@ TEST(SarvikRawScoreWindow, AnEmptyCellChangesNothing)
     editorAt(g, 6)->clear();
     editorAt(g, 0);
     form.findChild<QPushButton*>(QStringLiteral("Ok_But"))->click();
-    const auto row = call.data->FindUser(21);
+    const auto row = call.data->findUser(21);
     EXPECT_EQ(row->raw, Scores{}) << "the existing row stays as it was";
     EXPECT_FALSE(row->notEnd);
 }
@@ -317,7 +317,7 @@ TEST(SarvikRawScoreWindow, NewExamineeGetsARowWithoutAnswers)
         form.findChild<QPushButton*>(QStringLiteral("Ok_But"))->click();
         EXPECT_FALSE(form.isVisible());
     }
-    auto row = call.data->FindUser(21);
+    auto row = call.data->findUser(21);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, QString());
     EXPECT_TRUE(row->notEnd);
@@ -341,8 +341,8 @@ TEST(SarvikRawScoreWindow, NewExamineeGetsARowWithoutAnswers)
 TEST(SarvikRawScoreWindow, ADamagedRowIsTypedInAfreshNotShownAsNumbers)
 {
     Call call;
-    call.data->SaveAnswers(21, QStringLiteral("+-x+"), false);
-    call.data->SaveTypedScores(21, Scores{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    call.data->storeAnswers(21, QStringLiteral("+-x+"), false);
+    call.data->storeTypedScores(21, Scores{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     dovrel::test::damageStoredValue(call.folder.file(QStringLiteral("DB/Sarvik/user.db")), QStringLiteral("user"),
                                     QStringLiteral("K"), QStringLiteral("ManID"), 21, QStringLiteral("'abc'"));
     {
@@ -359,7 +359,7 @@ TEST(SarvikRawScoreWindow, ADamagedRowIsTypedInAfreshNotShownAsNumbers)
     typeScores(g, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"});
     form.findChild<QPushButton*>(QStringLiteral("Ok_But"))->click();
     EXPECT_TRUE(call.dialogs.shown.empty()) << call.dialogs.texts().join(QLatin1Char(' ')).toStdString();
-    const auto row = call.data->FindUser(21);
+    const auto row = call.data->findUser(21);
     EXPECT_EQ(row->raw, (Scores{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_TRUE(row->scoreDamage.isEmpty());
     EXPECT_TRUE(ConvertToTScores(*call.data, 21, QStringLiteral("М"))) << "typed scores give results again";

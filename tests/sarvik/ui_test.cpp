@@ -89,7 +89,7 @@ TEST(SarvikScoringRefusal, TheWindowsShowItAsAWarningWithTheErrorIcon)
 TEST(SarvikAdministration, LastAnswerStoresScoresAndClosesWithoutAsking)
 {
     Call call;
-    const int n = call.data->ItemCount();
+    const int n = call.data->itemCount();
     ASSERT_EQ(n, 566);
     TTesting_Form form(*call.data);
     form.show();
@@ -108,11 +108,11 @@ TEST(SarvikAdministration, LastAnswerStoresScoresAndClosesWithoutAsking)
     EXPECT_EQ(call.dialogs.texts(), QStringList{QStringLiteral("Тестирование закончено")});
     EXPECT_EQ(call.dialogs.last().title, QStringLiteral("Информация"));
 
-    const auto row = call.data->FindUser(12);
+    const auto row = call.data->findUser(12);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, given);
     EXPECT_TRUE(row->notEnd);
-    EXPECT_EQ(row->raw, CountRawScores(given, call.data->Keys(), QStringLiteral("М")));
+    EXPECT_EQ(row->raw, CountRawScores(given, call.data->keys(), QStringLiteral("М")));
     EXPECT_TRUE(call.data->ResultStored);
     EXPECT_EQ(call.data->ExamineeTested, QLatin1Char('Y'));
 }
@@ -129,7 +129,7 @@ TEST(SarvikAdministration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResu
     }
     EXPECT_EQ(call.dialogs.texts(), QStringList{kInterrupt});
     EXPECT_EQ(call.dialogs.last().defaultAnswer, BoxAnswer::No);
-    auto row = call.data->FindUser(12);
+    auto row = call.data->findUser(12);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer, QString());
     EXPECT_FALSE(row->notEnd);
@@ -148,7 +148,7 @@ TEST(SarvikAdministration, ClosingAtTheFirstItemStoresAnEmptyStringThatCanBeResu
 TEST(SarvikAdministration, ResumesAfterTheStoredAnswersAndEscStepsBack)
 {
     Call call;
-    call.data->SaveAnswers(12, QStringLiteral("+-+"), false);
+    call.data->storeAnswers(12, QStringLiteral("+-+"), false);
     call.dialogs.answer(BoxAnswer::Yes);
     TTesting_Form form(*call.data);
     EXPECT_TRUE(call.dialogs.shown.empty()) << "asked once the window is on screen";
@@ -158,7 +158,7 @@ TEST(SarvikAdministration, ResumesAfterTheStoredAnswersAndEscStepsBack)
     EXPECT_EQ(call.dialogs.owners[0].name, QStringLiteral("Testing_Form"));
     EXPECT_TRUE(call.dialogs.owners[0].visible) << "over the administration, which stays on top";
     EXPECT_EQ(label(&form, "NumQuestion_Label"), QStringLiteral("Утверждение №4 из 566"));
-    EXPECT_EQ(label(&form, "Statement_Label"), call.data->Items()[3].questionM);
+    EXPECT_EQ(label(&form, "Statement_Label"), call.data->items()[3].questionM);
     auto* back = child(&form, "Back_But");
     EXPECT_FALSE(back->isEnabled()) << "disabled also when resuming";
 
@@ -174,13 +174,13 @@ TEST(SarvikAdministration, ResumesAfterTheStoredAnswersAndEscStepsBack)
     EXPECT_TRUE(back->isEnabled());
     call.dialogs.answer(BoxAnswer::Yes);
     form.close();
-    EXPECT_EQ(call.data->FindUser(12)->answer, QStringLiteral("-")) << "only the answers before the current item count";
+    EXPECT_EQ(call.data->findUser(12)->answer, QStringLiteral("-")) << "only the answers before the current item count";
 }
 
 TEST(SarvikAdministration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
 {
     Call call;
-    call.data->SaveAnswers(12, QStringLiteral("++++"), false);
+    call.data->storeAnswers(12, QStringLiteral("++++"), false);
     call.dialogs.answer(BoxAnswer::No);
     TTesting_Form form(*call.data);
     form.show();
@@ -191,7 +191,7 @@ TEST(SarvikAdministration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
     call.dialogs.answer(BoxAnswer::No);
     form.close();
     EXPECT_TRUE(form.isVisible()) << "declining keeps the administration going";
-    auto row = call.data->FindUser(12);
+    auto row = call.data->findUser(12);
     EXPECT_EQ(row->answer, QStringLiteral("--"));
     EXPECT_FALSE(row->notEnd);
 
@@ -200,19 +200,19 @@ TEST(SarvikAdministration, NoStartsAfreshAndADeclinedCloseHasStoredAlready)
     call.dialogs.answer(BoxAnswer::Yes);
     form.close();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(call.data->FindUser(12)->answer, QStringLiteral("--+"));
+    EXPECT_EQ(call.data->findUser(12)->answer, QStringLiteral("--+"));
 }
 
 TEST(SarvikAdministration, CompleteOrOverlongStringsStartAtTheFirstItemWithoutAsking)
 {
     Call call;
-    call.data->SaveAnswers(12, QString(566, QLatin1Char('+')), true);
+    call.data->storeAnswers(12, QString(566, QLatin1Char('+')), true);
     {
         TTesting_Form form(*call.data);
         form.FormShow();
         EXPECT_EQ(form.current(), 1);
     }
-    call.data->SaveAnswers(12, QString(570, QLatin1Char('+')), false); // the items changed since
+    call.data->storeAnswers(12, QString(570, QLatin1Char('+')), false); // the items changed since
     TTesting_Form form(*call.data);
     form.FormShow();
     EXPECT_EQ(form.current(), 1);
@@ -224,13 +224,13 @@ TEST(SarvikAdministration, StatementsInTheExamineesGrammaticalGender)
     test::ShippedFolder folder;
     std::unique_ptr<TSarvik_Data> probe = std::make_unique<TSarvik_Data>();
     int differing = -1;
-    for (int i = 0; i < probe->ItemCount(); ++i)
-        if (probe->Items()[i].questionM != probe->Items()[i].questionF) {
+    for (int i = 0; i < probe->itemCount(); ++i)
+        if (probe->items()[i].questionM != probe->items()[i].questionF) {
             differing = i;
             break;
         }
     ASSERT_GE(differing, 0) << "the content has no statement with a feminine form";
-    const Item item = probe->Items()[differing];
+    const Item item = probe->items()[differing];
     probe.reset();
 
     const std::pair<const char*, QString> cases[] = {{"Ж", item.questionF}, {"М", item.questionM}, {"", item.questionM}};
@@ -256,9 +256,9 @@ TEST(SarvikMainWindow, ResultsButtonOnlyForACompleteResult)
         return child(&form, "Result_But")->isEnabled();
     };
     EXPECT_FALSE(enabled()) << "no row";
-    call.data->SaveAnswers(12, QStringLiteral("+-"), false);
+    call.data->storeAnswers(12, QStringLiteral("+-"), false);
     EXPECT_FALSE(enabled()) << "interrupted";
-    call.data->SaveAnswers(12, QString(566, QLatin1Char('+')), true);
+    call.data->storeAnswers(12, QString(566, QLatin1Char('+')), true);
     EXPECT_TRUE(enabled());
 }
 
@@ -328,7 +328,7 @@ TEST(SarvikMainWindow, RetestingAsksOnlyOnceAResultExists)
 TEST(SarvikMainWindow, TheWindowTakesTheKeysAgainWhenASubWindowClosesAndF1OpensItsHelp)
 {
     Call call;
-    call.data->SaveTypedScores(12, {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35});
+    call.data->storeTypedScores(12, {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35});
     call.folder.folder.copyFromDist(QStringLiteral("Sarvik.html"));
     dovrel::test::DesktopUrls desktop;
     QPointer<dovrel::THelp_Form> help;
@@ -384,7 +384,7 @@ TEST(SarvikResultsWindow, PrintsAndSavesTheReportOfWhatItShows)
 {
     Call call;
     const Scores raw = {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35};
-    call.data->SaveTypedScores(12, raw);
+    call.data->storeTypedScores(12, raw);
     const Scores t = *ConvertToTScores(*call.data, 12, QStringLiteral("М"));
     TResult_Form form(*call.data);
     form.show();
@@ -415,7 +415,7 @@ TEST(SarvikResultsWindow, ScoresAndProfileOfTypedRawScores)
 {
     Call call(""); // no sex: shown as women and converted with the women's norms
     const Scores raw = {3, 8, 15, 9, 20, 22, 17, 30, 9, 11, 12, 18, 35};
-    call.data->SaveTypedScores(12, raw);
+    call.data->storeTypedScores(12, raw);
     const Scores t = *ConvertToTScores(*call.data, 12, QStringLiteral("Ж"));
     TResult_Form form(*call.data);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Результаты тестирования"));

@@ -97,9 +97,9 @@ TEST_F(ResearchMenu, WritesTheStoredResultsOfEveryModuleWithoutNames)
         QString message;
         ASSERT_TRUE(quindar::ScoreExaminee(q, *q.findUser(int(man)), "М", 30, true, scores, message));
         colvane::TColvane_Data c;
-        c.storeRows(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
+        c.storeAnswers(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
         sarvik::TSarvik_Data s;
-        s.SaveTypedScores(int(other), inventory);
+        s.storeTypedScores(int(other), inventory);
         tScores = *sarvik::ConvertToTScores(s, int(other), "М");
     }
     dm->stampTestDate("QUINDAR", man);
@@ -179,7 +179,7 @@ TEST_F(ResearchMenu, AModulesFailureStopsTheExportWithoutFiles)
     const qint64 woman = add(*dm, "Сидорова Анна", 41, "Ж");
     {
         colvane::TColvane_Data c;
-        c.storeRows(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
+        c.storeAnswers(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
     }
     damageStoredValue(colvane::TColvane_Data::moduleFolder() + "/user.db", "User", "SecondRow", "User_ID", int(woman),
                       "'9/9/9'");
