@@ -116,10 +116,7 @@ report::Report ExamineeReport(const report::Examinee& examinee, const std::optio
                               const std::vector<InterpretLine>& interpretation, bool demonstrationContent)
 {
     using namespace report;
-    Report r;
-    r.testName = TestTitle();
-    r.examinee = examinee;
-    r.demonstrationContent = demonstrationContent;
+    Report r{.testName = TestTitle(), .examinee = examinee, .demonstrationContent = demonstrationContent};
     if (!result)
         return r;
     Table input{QStringLiteral("Данные тестирования"), {QString()}, {}, true};

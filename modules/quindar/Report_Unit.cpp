@@ -33,10 +33,7 @@ report::Report ExamineeReport(const report::Examinee& examinee, const std::optio
                               bool demonstrationContent)
 {
     using namespace report;
-    Report r;
-    r.testName = TestTitle();
-    r.examinee = examinee;
-    r.demonstrationContent = demonstrationContent;
+    Report r{.testName = TestTitle(), .examinee = examinee, .demonstrationContent = demonstrationContent};
     if (!scores)
         return r;
     const QStringList primary = ScaleCaptions().mid(0, PrimaryCount);

@@ -31,10 +31,7 @@ report::Report ExamineeReport(const report::Examinee& examinee, const QStringLis
                               const std::optional<Scores>& tScores, bool demonstrationContent)
 {
     using namespace report;
-    Report r;
-    r.testName = TestTitle();
-    r.examinee = examinee;
-    r.demonstrationContent = demonstrationContent;
+    Report r{.testName = TestTitle(), .examinee = examinee, .demonstrationContent = demonstrationContent};
     if (!tScores)
         return r;
     QStringList columns{QStringLiteral("Шкала")};

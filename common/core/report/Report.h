@@ -93,11 +93,11 @@ using Block = std::variant<Table, ProfileChart, TextSection>;
 struct Report {
     QString testName;            // the test as its module names it
     Examinee examinee;
-    std::vector<Block> blocks;
+    std::vector<Block> blocks{};
     // The module's content database is the shipped demonstration set (isDemonstrationContent): every page then
     // says that the scores have no clinical meaning.
     bool demonstrationContent = false;
-    QDate printDate;             // the date in the footer; today's when invalid
+    QDate printDate{};           // the date in the footer; today's when invalid
     bool signatureLine = true;   // ends with a line for the psychologist's name and signature
 };
 
