@@ -4,6 +4,7 @@
 #include "ColvaneFixture.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Gui.h"
 #include "ManParams.h"
 #include "ShellFixture.h"
 
@@ -77,13 +78,7 @@ void onModal(QObject* context, const QString& name, std::function<void(QWidget*)
     });
 }
 
-template <class T = QWidget>
-T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using dovrel::test::child;
 
 void fillRows(QWidget* blank, const char* first, const char* second)
 {
