@@ -2,8 +2,8 @@
 
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
-#include "Report_Unit.h"
 #include "ModuleKit.h"
+#include "Report_Unit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"

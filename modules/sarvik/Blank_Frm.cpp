@@ -2,9 +2,9 @@
 
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
-#include "ModuleKit.h"
 #include "Dialogs.h"
 #include "Look_Unit.h"
+#include "ModuleKit.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "Scale_Frm.h"
 
 #include "Data_Frm.h"
-#include "ModuleKit.h"
 #include "Dialogs.h"
 #include "Look_Unit.h"
+#include "ModuleKit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
