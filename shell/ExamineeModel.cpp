@@ -2,12 +2,15 @@
 #include "ExamineeModel.h"
 
 #include "Database.h"
+#include "FieldCipher.h"
 
 #include "RuDate.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace dovrel {
 
@@ -223,7 +226,7 @@ QStringList ExamineeModel::dateFields() const
     return store_->dateFields;
 }
 
-void ExamineeModel::load(Statement& statement)
+void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
 {
     beginResetModel();
     Store& s = *store_;
@@ -232,16 +235,33 @@ void ExamineeModel::load(Statement& statement)
     s.rowOfId.clear();
     const int n = s.dateCount();
     auto text = [&](int i) { return columnText(statement.getColumn(i)); };
+    SecureKey dataKey; // one guarded allocation for all rows
+    const QString store = QStringLiteral("Dovrel"), table = QStringLiteral("USER");
+    // A protected value: an empty one stays empty (nothing to hide), any other must decrypt at its place.
+    auto clear = [&](int i, const QString& column, qint64 id) {
+        const QString stored = text(i);
+        return stored.isEmpty() ? stored : decryptText(dataKey, {store, table, column, id}, stored);
+    };
     try {
         while (statement.executeStep()) {
             Row r;
             r.id = statement.getColumn(0).getInt64();
             r.dbId = statement.getColumn(1).getInt64();
-            r.fio = text(2);
             const auto age = statement.getColumn(3);
-            r.age = age.isNull() ? kNoAge : age.getInt();
-            r.sex = text(4);
-            r.group = text(5);
+            if (databaseKey) {
+                unwrapExamineeKey(*databaseKey, r.id, text(6 + n), dataKey);
+                r.fio = clear(2, QStringLiteral("FIO"), r.id);
+                r.age = age.isNull() ? kNoAge
+                                     : static_cast<qint32>(decryptNumber(dataKey, {store, table, QStringLiteral("AGE"), r.id},
+                                                                         text(3)));
+                r.sex = clear(4, QStringLiteral("SEX"), r.id);
+                r.group = clear(5, QStringLiteral("GROUP"), r.id);
+            } else {
+                r.fio = text(2);
+                r.age = age.isNull() ? kNoAge : age.getInt();
+                r.sex = text(4);
+                r.group = text(5);
+            }
             for (int k = 0; k < n; ++k) {
                 const auto d = statement.getColumn(6 + k);
                 s.dates.push_back(d.isNull() ? kNoDate : julianDayOf(d.getText()));
@@ -257,6 +277,75 @@ void ExamineeModel::load(Statement& statement)
     s.rowOfId.reserve(static_cast<qsizetype>(s.rows.size()));
     for (size_t i = 0; i < s.rows.size(); ++i)
         s.rowOfId.insert(s.rows[i].id, static_cast<int>(i));
+    endResetModel();
+}
+
+void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
+{
+    Store& s = *store_;
+    const size_t count = s.rows.size();
+    // One comparison per entry: texts through their collation keys, the rest as numbers (Julian days for dates).
+    struct Entry {
+        bool descending = false;
+        std::vector<QCollatorSortKey> texts;
+        std::vector<qint64> numbers;
+    };
+    std::vector<Entry> entries;
+    for (const SortEntry& e : order) {
+        Entry entry;
+        entry.descending = e.descending;
+        const int column = columnOfField(e.column);
+        if (column == FioColumn || column == SexColumn || column == GroupColumn) {
+            entry.texts.reserve(count);
+            for (const Row& r : s.rows)
+                entry.texts.push_back(
+                    noCaseSortKey(column == FioColumn ? r.fio : column == SexColumn ? r.sex : r.group));
+        } else if (column >= 0 || e.column.compare(QStringLiteral("ID_DBUSER"), Qt::CaseInsensitive) == 0) {
+            entry.numbers.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                const Row& r = s.rows[i];
+                // A null age sorts first, as NULL does in an order clause; so does a date never set (0).
+                entry.numbers.push_back(column == IdColumn    ? r.id
+                                        : column == AgeColumn ? (r.age == kNoAge ? std::numeric_limits<qint64>::min()
+                                                                                 : qint64(r.age))
+                                        : column < 0          ? r.dbId
+                                                              : qint64(s.date(int(i), column - FirstDateColumn)));
+            }
+        } else {
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty())
+        return;
+
+    std::vector<int> permutation(count);
+    std::iota(permutation.begin(), permutation.end(), 0);
+    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+        for (const Entry& e : entries) {
+            const int c = e.texts.empty() ? (e.numbers[a] < e.numbers[b] ? -1 : e.numbers[a] > e.numbers[b] ? 1 : 0)
+                                          : e.texts[a].compare(e.texts[b]);
+            if (c != 0)
+                return e.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    beginResetModel();
+    std::vector<Row> rows;
+    rows.reserve(count);
+    std::vector<qint32> dates;
+    dates.reserve(s.dates.size());
+    const int n = s.dateCount();
+    for (int from : permutation) {
+        rows.push_back(std::move(s.rows[static_cast<size_t>(from)]));
+        for (int k = 0; k < n; ++k)
+            dates.push_back(s.date(from, k));
+    }
+    s.rows = std::move(rows);
+    s.dates = std::move(dates);
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        s.rowOfId[s.rows[i].id] = static_cast<int>(i);
     endResetModel();
 }
 

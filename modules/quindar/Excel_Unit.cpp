@@ -63,7 +63,7 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
         }
         ExamineeScores scores;
         try {
-            if (!ScoreExaminee(data, *found, e.sexText, e.ageValue.value_or(0), false, scores, message))
+            if (!ScoreExaminee(data, data.openRow(*found, e), e.sexText, e.ageValue.value_or(0), false, scores, message))
                 return false;
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
