@@ -280,14 +280,50 @@ void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
     endResetModel();
 }
 
+namespace {
+// The texts' places in Russian order without regard to case, equal texts (in that order) sharing one: each
+// distinct text gets its collation key once, so a column of few distinct values (sex, groups, common names) costs
+// little more than its numbers.
+std::vector<qint64> noCaseRanks(const std::vector<const QString*>& texts)
+{
+    QHash<QString, int> distinctIndex;
+    std::vector<const QString*> distinct;
+    std::vector<int> indexOf(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto found = distinctIndex.constFind(*texts[i]);
+        if (found != distinctIndex.constEnd()) {
+            indexOf[i] = found.value();
+        } else {
+            indexOf[i] = static_cast<int>(distinct.size());
+            distinctIndex.insert(*texts[i], indexOf[i]);
+            distinct.push_back(texts[i]);
+        }
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (const QString* t : distinct)
+        keys.push_back(noCaseSortKey(*t));
+    std::vector<int> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<qint64> rank(distinct.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] = k > 0 && keys[order[k]].compare(keys[order[k - 1]]) == 0 ? rank[order[k - 1]] : qint64(k);
+    std::vector<qint64> out(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        out[i] = rank[indexOf[i]];
+    return out;
+}
+} // namespace
+
 void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
 {
     Store& s = *store_;
     const size_t count = s.rows.size();
-    // One comparison per entry: texts through their collation keys, the rest as numbers (Julian days for dates).
+    // One number per row and entry: texts by their place in Russian order, the rest as numbers (Julian days for
+    // dates).
     struct Entry {
         bool descending = false;
-        std::vector<QCollatorSortKey> texts;
         std::vector<qint64> numbers;
     };
     std::vector<Entry> entries;
@@ -296,10 +332,11 @@ void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
         entry.descending = e.descending;
         const int column = columnOfField(e.column);
         if (column == FioColumn || column == SexColumn || column == GroupColumn) {
-            entry.texts.reserve(count);
+            std::vector<const QString*> texts;
+            texts.reserve(count);
             for (const Row& r : s.rows)
-                entry.texts.push_back(
-                    noCaseSortKey(column == FioColumn ? r.fio : column == SexColumn ? r.sex : r.group));
+                texts.push_back(column == FioColumn ? &r.fio : column == SexColumn ? &r.sex : &r.group);
+            entry.numbers = noCaseRanks(texts);
         } else if (column >= 0 || e.column.compare(QStringLiteral("ID_DBUSER"), Qt::CaseInsensitive) == 0) {
             entry.numbers.reserve(count);
             for (size_t i = 0; i < count; ++i) {
@@ -322,12 +359,9 @@ void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
     std::vector<int> permutation(count);
     std::iota(permutation.begin(), permutation.end(), 0);
     std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
-        for (const Entry& e : entries) {
-            const int c = e.texts.empty() ? (e.numbers[a] < e.numbers[b] ? -1 : e.numbers[a] > e.numbers[b] ? 1 : 0)
-                                          : e.texts[a].compare(e.texts[b]);
-            if (c != 0)
-                return e.descending ? c > 0 : c < 0;
-        }
+        for (const Entry& e : entries)
+            if (e.numbers[a] != e.numbers[b])
+                return e.descending ? e.numbers[a] > e.numbers[b] : e.numbers[a] < e.numbers[b];
         return false;
     });
 

@@ -70,7 +70,8 @@ public:
     QStringList dateFields() const;
     void load(Statement& statement, const SecureKey* databaseKey = nullptr);
     // Orders the loaded rows as an order clause of those entries would (texts in Russian order without regard to
-    // case, through collation keys computed once per row; numbers and dates by value, nulls first, DESC reversed);
+    // case, through collation keys computed once per distinct text; numbers and dates by value, nulls first, DESC
+    // reversed);
     // rows equal in every entry keep their order. For the encrypted values of a protected database, which no
     // statement can order. An entry of a column the model does not hold orders nothing.
     void sortRows(const std::vector<SortEntry>& order);
