@@ -125,7 +125,8 @@ void TDovrel_DataModule::migrate()
             db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
                                      "NAME TEXT, PASSWORD TEXT)"));
             db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY "
-                                     "AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)"));
+                                     "AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, "
+                                     "\"GROUP\" TEXT)"));
             db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY "
                                      "AUTOINCREMENT, NAME TEXT NOT NULL, \"DESC\" TEXT)"));
             // The list always selects one database's examinees.

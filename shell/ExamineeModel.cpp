@@ -251,9 +251,8 @@ void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
             if (databaseKey) {
                 unwrapExamineeKey(*databaseKey, r.id, text(6 + n), dataKey);
                 r.fio = clear(2, QStringLiteral("FIO"), r.id);
-                r.age = age.isNull() ? kNoAge
-                                     : static_cast<qint32>(decryptNumber(dataKey, {store, table, QStringLiteral("AGE"), r.id},
-                                                                         text(3)));
+                const FieldPlace agePlace{store, table, QStringLiteral("AGE"), r.id};
+                r.age = age.isNull() ? kNoAge : static_cast<qint32>(decryptNumber(dataKey, agePlace, text(3)));
                 r.sex = clear(4, QStringLiteral("SEX"), r.id);
                 r.group = clear(5, QStringLiteral("GROUP"), r.id);
             } else {

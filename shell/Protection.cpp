@@ -215,7 +215,8 @@ void TDovrel_DataModule::convertResults(const KeyRing& keys, bool protect)
         // the next opening, since the mark stays.
         if (result.outcome == ModuleRunner::Outcome::NotLoaded && !m.library.isEmpty() &&
             QFileInfo::exists(ModuleRunner::resolveLibrary(m.library)))
-            throw Error(QStringLiteral("Не удалось загрузить модуль \"%1\" для шифрования его результатов.").arg(m.name));
+            throw Error(
+                QStringLiteral("Не удалось загрузить модуль \"%1\" для шифрования его результатов.").arg(m.name));
         if (result.outcome == ModuleRunner::Outcome::Called && result.value != 1)
             throw Error(protect ? QStringLiteral("Модуль \"%1\" не смог зашифровать результаты тестирования. "
                                                  "Шифрование будет завершено при следующем открытии базы данных.")

@@ -73,11 +73,11 @@ void convertResultColumns(Connection& db, const QString& store, const QString& t
         quoted << quoteIdentifier(c);
         assignments << quoteIdentifier(c) + QStringLiteral(" = ?");
     }
+    const QString id = quoteIdentifier(idColumn);
     auto read = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                               .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table), quoteIdentifier(idColumn)));
+                               .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table), id));
     auto write = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")),
-                                     quoteIdentifier(idColumn)));
+                                .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")), id));
     SecureKey key;
     QStringList values;
     for (std::size_t i = 0; i < keys.size(); ++i) {

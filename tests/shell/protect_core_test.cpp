@@ -30,18 +30,7 @@ protected:
             qApp->setProperty(p, QVariant());
     }
 
-    // The probe's record since the last call (a key seen twice keeps its last value).
-    QMap<QString, QString> record()
-    {
-        QMap<QString, QString> out;
-        QFile file(recordPath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            for (const QByteArray& line : file.readAll().split('\n'))
-                if (const qsizetype eq = line.indexOf('='); eq > 0)
-                    out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        QFile::remove(recordPath);
-        return out;
-    }
+    QMap<QString, QString> record() { return takeProbeRecord(recordPath); }
 
     // Three examinees in database `db` of `dm` (open), in an order their names do not have.
     QList<qint64> addThree(TDovrel_DataModule& dm)
