@@ -44,4 +44,18 @@ std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max
     throw DataFormatError(QStringLiteral("%3 не является целым числом от %1 до %2").arg(min).arg(max).arg(shown));
 }
 
+std::optional<qint64> storedInteger(const QString& decimal, qint64 min, qint64 max)
+{
+    if (decimal.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = decimal.toLongLong(&ok);
+    if (ok && value >= min && value <= max && decimal == QString::number(value))
+        return value;
+    throw DataFormatError(QStringLiteral("%3 не является целым числом от %1 до %2")
+                              .arg(min)
+                              .arg(max)
+                              .arg(QStringLiteral("«%1»").arg(excerpt(decimal))));
+}
+
 } // namespace dovrel

@@ -25,5 +25,7 @@ QString excerpt(const QString& value, int limit = 60);
 // number out of range) throws DataFormatError whose message quotes the stored value: «30.7» не является целым
 // числом от 5 до 120. The caller adds what the value is and whose.
 std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max);
+// The same for a number kept as decimal text (a decrypted value); nothing for an empty text.
+std::optional<qint64> storedInteger(const QString& decimal, qint64 min, qint64 max);
 
 } // namespace dovrel

@@ -6,6 +6,8 @@
 #include "ProgramFolder.h"
 #include "RuDate.h"
 
+#include <QFileInfo>
+
 namespace dovrel::colvane {
 
 QString TColvane_Data::moduleFolder()
@@ -34,6 +36,18 @@ TColvane_Data::TColvane_Data()
 
 TColvane_Data::~TColvane_Data() = default;
 
+namespace {
+const QString kTable = QStringLiteral("User");
+const QString kFirst = QStringLiteral("FirstRow");
+const QString kSecond = QStringLiteral("SecondRow");
+} // namespace
+
+std::optional<StoredRows> TColvane_Data::findUser(const ShellExaminee& examinee)
+{
+    protection_.setExaminee(examinee.id, examinee.wrappedKey);
+    return findUser(examinee.id);
+}
+
 std::optional<StoredRows> TColvane_Data::findUser(int userId)
 {
     auto& q = db_.statement(QStringLiteral("SELECT FirstRow, SecondRow FROM \"User\" WHERE User_ID = ?"));
@@ -42,11 +56,29 @@ std::optional<StoredRows> TColvane_Data::findUser(int userId)
         return std::nullopt;
     StoredRows rows{columnText(q.getColumn(0)), columnText(q.getColumn(1))};
     q.reset(); // a statement left on a row would keep the database's read lock
+    protection_.setExaminee(userId);
+    rows.first = protection_.open(kTable, kFirst, rows.first);
+    rows.second = protection_.open(kTable, kSecond, rows.second);
     return rows;
 }
 
-void TColvane_Data::storeAnswers(int userId, const QString& first, const QString& second)
+void TColvane_Data::protectResults(const KeyRing& keys, bool protect)
 {
+    // A module never called has no database, and so nothing to convert.
+    if (!QFileInfo::exists(userDatabasePath(QStringLiteral("Colvane"))))
+        return;
+    TColvane_Data data;
+    WriteTransaction transaction(data.db_.connection());
+    convertResultColumns(data.db_.connection(), QStringLiteral("Colvane"), kTable, QStringLiteral("User_ID"),
+                         {kFirst, kSecond}, keys, protect);
+    transaction.commit();
+}
+
+void TColvane_Data::storeAnswers(int userId, const QString& plainFirst, const QString& plainSecond)
+{
+    protection_.setExaminee(userId);
+    const QString first = protection_.seal(kTable, kFirst, plainFirst);
+    const QString second = protection_.seal(kTable, kSecond, plainSecond);
     WriteTransaction transaction(db_.connection());
     auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
     bindText(update, 1, first);

@@ -61,7 +61,8 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
         }
         ExamineeScores scores;
         try {
-            ScoreExaminee(data, *found, e.sexText, e.ageValue.value_or(0), false, scores);
+            const UserRow opened = data.openRow(*found, e);
+            ScoreExaminee(data, opened, e.sexText, e.ageValue.value_or(0), false, scores);
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
                                               .arg(dovrel::excerpt(e.fioText), error.message()));
