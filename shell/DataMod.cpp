@@ -16,10 +16,9 @@ namespace {
 
 const QString kDefaultSorting = QStringLiteral("fio");
 
-QString shellDatabasePath()
-{
-    return dbFolder() + QStringLiteral("/Dovrel.db");
-}
+// The channel on which workstations announce changes of examinees: the payload is the ID_DB of the examinee
+// database changed, empty for changes in several.
+const QString kExamineesChannel = QStringLiteral("dovrel_examinees");
 
 QString settingsPath()
 {
@@ -55,15 +54,31 @@ DbFolderMissing::DbFolderMissing()
 
 // --- Creation and destruction ----------------------------------------------------------------------------------
 
-TDovrel_DataModule::TDovrel_DataModule()
-    : userQuery_(std::make_unique<ExamineeModel>())
+ExamineeChangedElsewhere::ExamineeChangedElsewhere(const std::optional<ExamineeInput>& current)
+    : Error(current ? QStringLiteral("Данные испытуемого изменены на другом рабочем месте, ваши изменения не "
+                                     "записаны. Сейчас в базе данных:\nФИО: %1\nВозраст: %2\nПол: %3\nГруппа: %4")
+                          .arg(current->fio, QString::number(current->age), current->sex, current->group)
+                    : QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."))
+    , current_(current)
+{
+}
+
+TDovrel_DataModule::TDovrel_DataModule(const QByteArray& serverPassword)
+    : serverPassword_(serverPassword)
+    , userQuery_(std::make_unique<ExamineeModel>())
 {
     writeRegistryPath();
     prepareDataFolder(); // a folder it cannot make is reported as missing just below
-    if (!QFileInfo(dbFolder()).isDir())
+    const bool onServer = dataServer().has_value();
+    if (!onServer && !QFileInfo(dbFolder()).isDir())
         throw DbFolderMissing();
-    db_ = std::make_unique<Connection>(shellDatabasePath(), Connection::Mode::Create);
+    {
+        const ServerPasswordLoan loan(serverPassword_);
+        db_ = openShellDatabase(Connection::Mode::Create);
+    }
     migrate();
+    if (onServer)
+        db_->listen(kExamineesChannel);
     modules_ = readModules();
     AddModuleColumns();
     readSettings();
@@ -115,16 +130,23 @@ void TDovrel_DataModule::writeRegistryPath()
 
 void TDovrel_DataModule::migrate()
 {
-    migrateSchema(*db_, kSchemaVersion, [this](int) {
+    migrateShellDatabase(*db_);
+}
+
+void migrateShellDatabase(Connection& db)
+{
+    migrateSchema(db, TDovrel_DataModule::kSchemaVersion, [&db](int) {
         // Version 1: the three shell tables, created empty where an installation did not supply them.
-        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "NAME TEXT, PASSWORD TEXT)"));
-        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)"));
-        db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "NAME TEXT NOT NULL, \"DESC\" TEXT)"));
+        // Keys numbered by the database, so two workstations adding at once never take the same number.
+        const QString key = db.autoIncrementKey();
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB %1, NAME TEXT, PASSWORD TEXT)").arg(key));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
+                               "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
+                      .arg(key));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
+                      .arg(key));
         // The list always selects one database's examinees.
-        db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
     });
 }
 
@@ -183,9 +205,22 @@ void TDovrel_DataModule::RefreshData()
     for (const QString& field : userQuery_->dateFields())
         select << quoteIdentifier(field);
 
+    // Texts in Russian order without regard to case; numbers and dates as they are (a collation means nothing for
+    // them on a file and is an error on a server).
+    QStringList columns;
+    QStringList texts;
+    for (const TableColumn& c : db_->tableColumns(QStringLiteral("USER"))) {
+        columns << c.name;
+        if (c.type.contains(QStringLiteral("TEXT"), Qt::CaseInsensitive) ||
+            c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
+            texts << c.name;
+    }
     QStringList order;
-    for (const SortEntry& e : validSortEntries(SortFields, userColumns()))
-        order << db_->noCase(quoteIdentifier(e.column)) + (e.descending ? QStringLiteral(" DESC") : QString());
+    for (const SortEntry& e : validSortEntries(SortFields, columns)) {
+        const QString column = quoteIdentifier(e.column);
+        order << (texts.contains(e.column) ? db_->noCase(column) : column) +
+                     (e.descending ? QStringLiteral(" DESC") : QString());
+    }
     orderClause_ = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     userQueryText_ = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                      QStringLiteral(" FROM \"USER\" WHERE ID_DBUSER = ?") + orderClause_;
@@ -211,19 +246,56 @@ qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
     q.bind(3, input.age);
     q.bind(4, utf8(input.sex));
     q.bind(5, utf8(input.group));
-    return q.execReturning();
+    const qint64 id = q.execReturning();
+    announce(CurrentDbId);
+    return id;
 }
 
-void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input)
+void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input,
+                                        const std::optional<ExamineeInput>& before)
 {
-    auto q = db_->prepare(
-        QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ? WHERE ID_USER = ?"));
+    // The values the editor started from are compared in the statement itself: a change another workstation made
+    // meanwhile leaves the row untouched instead of being overwritten.
+    QString sql = QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ? WHERE ID_USER = ?");
+    if (before)
+        sql += QStringLiteral(" AND COALESCE(FIO, '') = ? AND COALESCE(AGE, 0) = ? AND COALESCE(SEX, '') = ? "
+                              "AND COALESCE(\"GROUP\", '') = ?");
+    auto q = db_->prepare(sql);
     q.bind(1, utf8(input.fio));
     q.bind(2, input.age);
     q.bind(3, utf8(input.sex));
     q.bind(4, utf8(input.group));
     q.bind(5, static_cast<int64_t>(id));
-    q.exec();
+    if (before) {
+        q.bind(6, utf8(before->fio));
+        q.bind(7, before->age);
+        q.bind(8, utf8(before->sex));
+        q.bind(9, utf8(before->group));
+    }
+    if (q.exec() == 0 && before) {
+        auto now = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\" FROM \"USER\" WHERE ID_USER = ?"));
+        now.bind(1, static_cast<int64_t>(id));
+        std::optional<ExamineeInput> current;
+        if (now.executeStep())
+            current = ExamineeInput{columnText(now.getColumn(0)), now.getColumn(1).getInt(),
+                                    columnText(now.getColumn(2)), columnText(now.getColumn(3))};
+        throw ExamineeChangedElsewhere(current);
+    }
+    announce(CurrentDbId);
+}
+
+void TDovrel_DataModule::announce(qint64 dbId)
+{
+    if (db_->onServer())
+        db_->notify(kExamineesChannel, dbId ? QString::number(dbId) : QString());
+}
+
+bool TDovrel_DataModule::takeOthersChanges()
+{
+    bool changed = false;
+    for (const QString& payload : db_->takeNotifications())
+        changed = changed || payload.isEmpty() || payload.toLongLong() == CurrentDbId;
+    return changed;
 }
 
 void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
@@ -241,6 +313,7 @@ void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
             q.bind(static_cast<int>(i + 1), static_cast<int64_t>(ids[from + i]));
         q.exec();
     }
+    announce(CurrentDbId);
     t.commit();
 }
 
@@ -317,7 +390,10 @@ TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QStri
     q.reset();
 
     const ExamineeParams params(userQuery_->examinee(row), tested);
-    const auto result = ModuleRunner::showWind(m->library, params.params(), hooks);
+    const auto result = [&] {
+        const ServerPasswordLoan loan(serverPassword_);
+        return ModuleRunner::showWind(m->library, params.params(), hooks);
+    }();
     if (result.outcome != ModuleRunner::Outcome::Called)
         return TestOutcome::NotRun;
     if (result.value != 1)
@@ -342,6 +418,7 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
     if (!m)
         return ModuleRunner::Outcome::NotLoaded;
     const auto db = database(CurrentDbId);
+    const ServerPasswordLoan loan(serverPassword_);
     return ModuleRunner::exportToExcel(m->library, CurrentDbId, db ? db->name : QString()).outcome;
 }
 
@@ -358,6 +435,7 @@ void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
         q.bind(1, utf8(isoDate(today())));
         q.bind(2, static_cast<int64_t>(id));
         q.exec();
+        announce(CurrentDbId);
         t.commit();
     });
 }
@@ -390,7 +468,10 @@ int TDovrel_DataModule::stampStoredResults()
         if (undated.empty())
             continue;
         std::vector<uint8_t> stored;
-        ModuleRunner::storedResults(m.library, undated, stored);
+        {
+            const ServerPasswordLoan loan(serverPassword_);
+            ModuleRunner::storedResults(m.library, undated, stored);
+        }
         Stamp stamp{column, {}};
         for (size_t i = 0; i < stored.size(); ++i)
             if (stored[i] == 1)
@@ -415,6 +496,7 @@ int TDovrel_DataModule::stampStoredResults()
             q.reset();
         }
     }
+    announce(0);
     t.commit();
     return stamped;
 }
@@ -508,6 +590,7 @@ int TDovrel_DataModule::pasteExaminees()
             write.reset();
             ++pasted;
         }
+        announce(CurrentDbId);
         t.commit();
     } catch (...) {
         ReopenUserQuery();

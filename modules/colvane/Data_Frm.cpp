@@ -15,7 +15,7 @@ QString TColvane_Data::moduleFolder()
 
 QSet<int> TColvane_Data::examineesWithResult()
 {
-    return dovrel::examineesWithResult(userDatabasePath(QStringLiteral("Colvane")),
+    return dovrel::examineesWithResult(QStringLiteral("Colvane"),
                                        QStringLiteral("User"),
                                        QStringLiteral("SELECT User_ID FROM \"User\" WHERE FirstRow <> ''"));
 }
@@ -48,18 +48,13 @@ std::optional<StoredRows> TColvane_Data::findUser(int userId)
 void TColvane_Data::storeAnswers(int userId, const QString& first, const QString& second)
 {
     WriteTransaction transaction(db_.connection());
-    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
-    bindText(update, 1, first);
-    bindText(update, 2, second);
-    update.bind(3, userId);
-    if (update.exec() == 0) {
-        auto& insert =
-            db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?)"));
-        insert.bind(1, userId);
-        bindText(insert, 2, first);
-        bindText(insert, 3, second);
-        insert.exec();
-    }
+    auto& upsert = db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?) "
+                                                "ON CONFLICT (User_ID) DO UPDATE SET FirstRow = excluded.FirstRow, "
+                                                "SecondRow = excluded.SecondRow"));
+    upsert.bind(1, userId);
+    bindText(upsert, 2, first);
+    bindText(upsert, 3, second);
+    upsert.exec();
     transaction.commit();
 }
 

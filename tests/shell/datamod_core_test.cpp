@@ -1,5 +1,6 @@
 // The data module's start and end: the shell database, its schema version, the module columns, the settings.
 #include "CoreFixture.h"
+#include "DataServer.h"
 #include "MakerAddresses.h"
 #include "ShellFixture.h"
 
@@ -13,9 +14,13 @@ namespace {
 
 using DataModule = ShellCore;
 
+// In upper case: a server folds the names declared without quotes to lower case.
 QStringList columnsOf(TDovrel_DataModule& dm, const QString& table)
 {
-    return dm.connection().columns(table);
+    QStringList out;
+    for (const QString& c : dm.connection().columns(table))
+        out << c.toUpper();
+    return out;
 }
 
 TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
@@ -24,6 +29,8 @@ TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
     EXPECT_EQ(columnsOf(*dm, "DB"), QStringList({"ID_DB", "NAME", "PASSWORD"}));
     EXPECT_EQ(columnsOf(*dm, "USER"),
               QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "COLVANE", "SARVIK"}));
+    // The module columns keep the spelling of their sections.
+    EXPECT_TRUE(dm->userColumns().contains(QStringLiteral("QUINDAR")));
     EXPECT_EQ(columnsOf(*dm, "GROUP"), QStringList({"ID_GROUP", "NAME", "DESC"}));
     EXPECT_EQ(dm->connection().userVersion(), TDovrel_DataModule::kSchemaVersion);
     EXPECT_TRUE(dm->databases().empty());
@@ -32,6 +39,8 @@ TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
 
 TEST_F(DataModule, MissingDbFolderIsReportedWithItsMessageAndCreatesNothing)
 {
+    if (dataServer())
+        GTEST_SKIP() << "on a server the DB folder holds no examinee data";
     ASSERT_TRUE(QDir(folder.file("DB")).removeRecursively());
     try {
         openDataModule();
@@ -88,7 +97,7 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
         auto dm = openDataModule();
         after = columnsOf(*dm, "USER");
         EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "NEWTEST"}));
-        auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE NEWTEST IS NOT NULL");
+        auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"NEWTEST\" IS NOT NULL");
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getInt(), 0);
     }
@@ -96,7 +105,7 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
     writeModuleList("[newtest]\nModule=New.so\n");
     auto dm = openDataModule();
     EXPECT_EQ(columnsOf(*dm, "USER"), after);
-    auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE QUINDAR IS NOT NULL");
+    auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"QUINDAR\" IS NOT NULL");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt(), 1);
 }

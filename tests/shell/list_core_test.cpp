@@ -79,8 +79,17 @@ TEST_F(ExamineeList, TheOrderClauseTakesOnlyValidEntriesQuoted)
     auto dm = openWithDatabase();
     dm->SortFields = {"fio", "AGE DESC", "nosuch", "QUINDAR", "SEX; DROP TABLE USER"};
     dm->ReopenUserQuery();
-    EXPECT_EQ(dm->orderClause(),
-              " ORDER BY \"FIO\" COLLATE NOCASE, \"AGE\" COLLATE NOCASE DESC, \"QUINDAR\" COLLATE NOCASE");
+    // Each column as the database declares it (a server folds the unquoted FIO to fio), texts in Russian order
+    // without regard to case, numbers and dates as they are.
+    const QStringList columns = dm->userColumns();
+    const auto declared = [&](const QString& name) {
+        for (const QString& c : columns)
+            if (c.compare(name, Qt::CaseInsensitive) == 0)
+                return quoteIdentifier(c);
+        return QString();
+    };
+    EXPECT_EQ(dm->orderClause(), QStringLiteral(" ORDER BY %1, %2 DESC, %3")
+                                     .arg(dm->connection().noCase(declared("FIO")), declared("AGE"), declared("QUINDAR")));
     dm->SortFields.clear();
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->orderClause(), "");
@@ -144,7 +153,8 @@ TEST_F(ExamineeList, TheModelShowsDatesAgesAndTitlesAsTheGridNeedsThem)
     auto dm = openWithDatabase();
     const qint64 tested = add(*dm, "Иванов", 40, "М", "Первая");
     add(*dm, "Петрова", 30, "Ж");
-    dm->connection().exec(QString("UPDATE \"USER\" SET QUINDAR = '2003-03-05', AGE = NULL WHERE ID_USER = %1").arg(tested));
+    dm->connection().exec(
+        QString("UPDATE \"USER\" SET \"QUINDAR\" = '2003-03-05', AGE = NULL WHERE ID_USER = %1").arg(tested));
     dm->ReopenUserQuery();
     const ExamineeModel& list = dm->userQuery();
 

@@ -3,6 +3,7 @@
 #include "ManParams.h"
 #include "Dialogs.h"
 #include "ProgramFolder.h"
+#include "TestServer.h"
 
 #include <QList>
 #include <QObject>
@@ -41,6 +42,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<ServerDatabase> server_; // the examinee data in the server run of the test program
 };
 
 // An environment variable set or unset while it lives; its earlier state comes back afterwards.
