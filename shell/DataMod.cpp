@@ -69,15 +69,14 @@ TDovrel_DataModule::TDovrel_DataModule(const QByteArray& serverPassword)
 {
     writeRegistryPath();
     prepareDataFolder(); // a folder it cannot make is reported as missing just below
-    const bool onServer = dataServer().has_value();
-    if (!onServer && !QFileInfo(dbFolder()).isDir())
+    if (!QFileInfo(dbFolder()).isDir())
         throw DbFolderMissing();
     {
         const ServerPasswordLoan loan(serverPassword_);
         db_ = openShellDatabase(Connection::Mode::Create);
     }
     migrate();
-    if (onServer)
+    if (db_->onServer())
         db_->listen(kExamineesChannel);
     modules_ = readModules();
     AddModuleColumns();

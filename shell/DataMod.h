@@ -71,8 +71,8 @@ public:
     // creating the tables empty when missing and migrating older
     // schema versions forward; AddModuleColumns; reads Dovrel.ini; reads the module list.
     // Engine failures throw DbError.
-    // On a server (DataServer.h) the DB folder is not needed; `serverPassword` (UTF-8) is the password the user
-    // typed at start, empty when libpq finds one itself: kept for the run and lent to each module call.
+    // On a server (DataServer.h), `serverPassword` (UTF-8) is the password the user typed at start, empty when
+    // libpq finds one itself: kept for the run and lent to each module call.
     explicit TDovrel_DataModule(const QByteArray& serverPassword = {});
     // DataModuleDestroy when not yet done; never throws.
     ~TDovrel_DataModule();

@@ -96,22 +96,26 @@ MoveSummary moveToServer(const QString& dbFolder, Connection& server, const Serv
     const QString shellSchema = QString::fromLatin1(ShellSchema);
 
     std::vector<ModuleSource> modules;
-    for (const QFileInfo& entry : QDir(dbFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!QFileInfo::exists(entry.filePath() + QStringLiteral("/user.db")) || !isIdentifier(entry.fileName()))
-            continue;
-        modules.push_back({entry.fileName(), entry.fileName().toLower(), {}});
-    }
-
-    // Refused before anything is made when the server holds data.
+    // Refused before anything is made when the server holds data: in the shell's tables or in the schema of any
+    // module folder, whether or not this copy has answers of that module.
     for (const QString& t : kShellTables)
         if (holdsRows(server, shellSchema, t))
             throw ServerNotEmpty();
-    for (ModuleSource& m : modules) {
-        m.tables = Connection(answersFile(dbFolder, m), Connection::Mode::ReadOnly).tableDefinitions();
-        for (const auto& t : m.tables)
-            if (holdsRows(server, m.schema, t.first))
+    for (const QFileInfo& entry : QDir(dbFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!isIdentifier(entry.fileName()))
+            continue;
+        const QString schema = entry.fileName().toLower();
+        auto q = server.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                               "table_schema = ? AND table_name <> 'user_version'"));
+        bindText(q, 1, schema);
+        while (q.executeStep())
+            if (holdsRows(server, schema, columnText(q.getColumn(0))))
                 throw ServerNotEmpty();
+        if (QFileInfo::exists(entry.filePath() + QStringLiteral("/user.db")))
+            modules.push_back({entry.fileName(), schema, {}});
     }
+    for (ModuleSource& m : modules)
+        m.tables = Connection(answersFile(dbFolder, m), Connection::Mode::ReadOnly).tableDefinitions();
 
     // The tables, as the programs make them: the shell's migration, the module columns of USER in their order
     // (a module may read them by position), each module's tables as its user.db declares them.

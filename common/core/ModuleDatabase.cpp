@@ -27,9 +27,7 @@ QString ModuleDatabase::folder(const QString& module)
 ModuleDatabase::ModuleDatabase(const QString& module, int schemaVersion, const Migration& migration, Content content)
     : module_(module)
 {
-    // On a server the module's folder holds only its content, which the first content statement needs.
-    if (!dataServer())
-        requireDbFolder(module);
+    requireDbFolder(module);
     db_ = openModuleDatabase(module, Connection::Mode::Create);
     migrateSchema(*db_, schemaVersion, [&](int fromVersion) { migration(*db_, fromVersion); });
     if (content == Content::AtOpen)

@@ -36,8 +36,7 @@ CellValue ShellExaminee::testDateCell() const
 
 std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& column)
 {
-    if (!dataServer())
-        requireDbFolder();
+    requireDbFolder();
     const auto connection = openShellDatabase(Connection::Mode::ReadOnly);
     Connection& shell = *connection;
     const QStringList columns = shell.columns(QStringLiteral("USER"));

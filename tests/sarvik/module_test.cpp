@@ -2,6 +2,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "SarvikTestSupport.h"
+#include "ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -223,7 +224,7 @@ TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
         module.expectUnloaded();
     }
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik/user.db"))));
+    EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Sarvik")));
 
     {
         TSarvik_Data data;

@@ -227,7 +227,13 @@ TEST_F(Chooser, AnUnreachableServerIsReportedAndTheUserChoosesThisComputer)
 {
     {
         QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);
-        writeServerSetting(ini, ServerSettings{folder.file("no-server"), 5432, "dovrel", "anna", "require"});
+        ServerSettings unreachable;
+        unreachable.host = folder.file("no-server");
+        unreachable.port = 5432;
+        unreachable.database = QStringLiteral("dovrel");
+        unreachable.user = QStringLiteral("anna");
+        unreachable.sslmode = QStringLiteral("require");
+        writeServerSetting(ini, unreachable);
     }
     bool offered = false;
     whenModal<TServer_Form>([&](TServer_Form& form) {

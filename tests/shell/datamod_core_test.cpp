@@ -1,6 +1,5 @@
 // The data module's start and end: the shell database, its schema version, the module columns, the settings.
 #include "CoreFixture.h"
-#include "DataServer.h"
 #include "MakerAddresses.h"
 #include "ShellFixture.h"
 
@@ -39,8 +38,6 @@ TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
 
 TEST_F(DataModule, MissingDbFolderIsReportedWithItsMessageAndCreatesNothing)
 {
-    if (dataServer())
-        GTEST_SKIP() << "on a server the DB folder holds no examinee data";
     ASSERT_TRUE(QDir(folder.file("DB")).removeRecursively());
     try {
         openDataModule();
@@ -115,7 +112,8 @@ TEST_F(DataModule, SectionsThatAreNoIdentifiersAreSkipped)
     writeModuleList("[1BAD]\nModule=a.so\n[Bad-Name]\nModule=b.so\n[X\" DATE); DROP TABLE \"DB\"; --]\nModule=c.so\n"
                     "[Good_2]\nCaption=Хороший\nModule=d.so\n[GOOD_2]\nCaption=Повтор\n");
     auto dm = openDataModule();
-    EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "Good_2"}));
+    EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "GOOD_2"}));
+    EXPECT_EQ(dm->userColumns().last(), "Good_2");
     ASSERT_EQ(dm->modules().size(), 1u);
     EXPECT_EQ(dm->modules()[0].caption, "Хороший");
     EXPECT_TRUE(dm->connection().tableExists("DB"));

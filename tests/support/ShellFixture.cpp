@@ -72,6 +72,18 @@ int addExaminee(const ExamineeRow& row)
     return static_cast<int>(q.execReturning());
 }
 
+std::unique_ptr<Connection> openAnswers(const QString& module, Connection::Mode mode)
+{
+    return openModuleDatabase(module, mode);
+}
+
+bool answersMade(const QString& module)
+{
+    if (!dataServer())
+        return QFileInfo::exists(userDatabasePath(module));
+    return openModuleDatabase(module, Connection::Mode::ReadOnly)->tableExists(QStringLiteral("user_version"));
+}
+
 void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,
                        int id, const QString& sqlValue)
 {
