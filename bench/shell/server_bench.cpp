@@ -82,8 +82,8 @@ void BM_BareSortedQuery(benchmark::State& state)
         return;
     auto& db = e->list->connection();
     const QString sql = QStringLiteral("SELECT ID_USER, ID_DBUSER, FIO, AGE, SEX, \"GROUP\" FROM \"USER\" "
-                                       "WHERE ID_DBUSER = ? ORDER BY %1, %2 DESC")
-                            .arg(db.noCase(QStringLiteral("FIO")), db.noCase(QStringLiteral("AGE")));
+                                       "WHERE ID_DBUSER = ? ORDER BY %1, AGE DESC")
+                            .arg(db.noCase(QStringLiteral("FIO")));
     for (auto _ : state) {
         auto q = db.prepare(sql);
         q.bind(1, e->list->CurrentDbId);
