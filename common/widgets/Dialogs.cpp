@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "ModuleKit.h" // ownCopy: tests read the recorded boxes after the library is unloaded
 
 #include "Database.h"
 #include "ManParams.h"
@@ -253,13 +254,6 @@ ScriptedDialogs::~ScriptedDialogs()
 }
 
 namespace {
-// A deep copy: a literal text of a module library would point into memory that is gone once the shell unloads it,
-// and tests read the recorded boxes after the call.
-QString ownCopy(const QString& text)
-{
-    return QString(text.constData(), text.size());
-}
-
 ScriptedDialogs::Owner ownerOf(QWidget* parent)
 {
     QWidget* window = parent ? parent->window() : nullptr;

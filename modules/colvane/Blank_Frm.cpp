@@ -2,7 +2,7 @@
 
 #include "Data_Frm.h"
 #include "Dialogs.h"
-#include "FormParts.h"
+#include "ModuleKit.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -95,7 +95,7 @@ private:
             return false;
         if (!showing_) { // the editor losing the focus to the message asks again: one message is enough
             showing_ = true;
-            Dialogs::refusal(editor->window(), ru(why), ru("Ошибка ввода данных"));
+            Dialogs::refusal(editor->window(), QString::fromUtf8(why), QStringLiteral("Ошибка ввода данных"));
             showing_ = false;
         }
         return true;
@@ -179,21 +179,10 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
                             DBGridEh1->horizontalHeader()->sizeHint().height() + 2 * DBGridEh1->rowHeight(0) +
                                 frame);
 
-    Ok_But = new QPushButton(QStringLiteral("OK"), this);
-    Ok_But->setObjectName(QStringLiteral("Ok_But"));
-    Ok_But->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    Ok_But->setDefault(true);
-    Cancel_But = new QPushButton(QStringLiteral("Отмена"), this);
-    Cancel_But->setObjectName(QStringLiteral("Cancel_But"));
-    Cancel_But->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    Cancel_But->setAutoDefault(false);
+    const OkCancel buttons = okCancelRow(*this);
+    Ok_But = buttons.ok;
+    Cancel_But = buttons.cancel;
     connect(Ok_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Ok_ButClick(); }); });
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_But);
-    buttons->addWidget(Cancel_But);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(examineeBox(this, {{QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
@@ -206,7 +195,7 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
                                          {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"),
                                           QString::number(data_.ExamineeAge)}}));
     layout->addWidget(DBGridEh1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     setUpModuleWindow(*this, QStringLiteral("Ввод цветовых выборов"));
 
     FormCreate();
@@ -219,7 +208,7 @@ void TBlank_Form::FormCreate()
     for (int r = 0; r < 2; ++r) {
         auto* title = new QStandardItem(r == 0 ? QStringLiteral("1-ый цветовой ряд") : QStringLiteral("2-ой цветовой ряд"));
         title->setFlags(Qt::ItemIsEnabled);
-        title->setBackground(kTitleGrey);
+        title->setBackground(look::kTitleGrey);
         Blank_MemoryData->setItem(r, 0, title);
         for (int c = 1; c <= 8; ++c) {
             auto* cell = new QStandardItem;
@@ -273,7 +262,8 @@ void TBlank_Form::Ok_ButClick()
     DBGridEh1->commitOpenEditor();
     QString first, second;
     if (!CheckInputData(enteredRow(0), enteredRow(1), first, second)) {
-        Dialogs::refusal(this, ru("Неверное заполнение. Повторите ввод!"), ru("Ошибка ввода данных"));
+        Dialogs::refusal(this, QStringLiteral("Неверное заполнение. Повторите ввод!"),
+                         QStringLiteral("Ошибка ввода данных"));
         return;
     }
     data_.storeAnswers(data_.ExamineeId, first, second);

@@ -4,8 +4,7 @@
 #include "Blank_Frm.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
-#include "FormParts.h"
-#include "ModuleLook.h"
+#include "ModuleKit.h"
 #include "Result_Frm.h"
 
 #include <QCloseEvent>
@@ -91,7 +90,7 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     titleFont.setPointSize(15);
     title->setFont(titleFont);
     QPalette navy = title->palette();
-    navy.setColor(QPalette::WindowText, kNavy);
+    navy.setColor(QPalette::WindowText, look::kNavy);
     title->setPalette(navy);
     auto* version = new QLabel(QStringLiteral("Версия 1.00"), this);
     version->setObjectName(QStringLiteral("Version_Label"));
@@ -99,8 +98,8 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     const auto button = [this](const char* name, const QString& caption, const char* hint) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(ru(hint));
-        b->setStatusTip(ru(hint));
+        setHint(b, QString::fromUtf8(hint));
+        b->setStatusTip(QString::fromUtf8(hint));
         b->setAutoDefault(false);
         return b;
     };
@@ -116,8 +115,8 @@ TMainColvane_Form::TMainColvane_Form(TColvane_Data& data)
     Help_But->setAutoRaise(true);
     Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(24, 24));
-    Help_But->setToolTip(ru("Помощь"));
-    Help_But->setStatusTip(ru("Помощь"));
+    setHint(Help_But, QStringLiteral("Помощь"));
+    Help_But->setStatusTip(QStringLiteral("Помощь"));
 
     connect(InputBlank_But, &QPushButton::clicked, this, [this] { InputBlank_ButClick(); });
     connect(Result_But, &QPushButton::clicked, this, [this] { Result_ButClick(); });

@@ -3,8 +3,8 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "Excel_Unit.h"
-#include "FormParts.h"
-#include "ModuleLook.h"
+#include "ModuleKit.h"
+#include "Report.h"
 #include "Report_Unit.h"
 
 #include <QGroupBox>
@@ -116,7 +116,7 @@ TResult_Form::TResult_Form(TColvane_Data& data)
         tables, {{QStringLiteral("Date_Label"), QStringLiteral("Дата тестирования:"), data_.TestDate},
                  {QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
                  {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"),
-                  data_.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской") : QStringLiteral("Женский")},
+                  report::sexWord(data_.ExamineeSex)},
                  {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data_.ExamineeAge)},
                  {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data_.ExamineeGroup}}));
     tablesLayout->addWidget(caption(tables, QStringLiteral("Данные тестирования")));
@@ -209,7 +209,7 @@ void TResult_Form::FormCreate()
     const InputTable table = report.inputTable();
     for (int r = 0; r < 4; ++r) {
         QList<QStandardItem*> row{new QStandardItem(InputTitle(r))};
-        row[0]->setBackground(kTitleGrey);
+        row[0]->setBackground(look::kTitleGrey);
         for (int p = 0; p < 8; ++p)
             row << centred(table[r][p]);
         InputData_MemoryData->appendRow(row);

@@ -2,6 +2,7 @@
 
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "ModuleKit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -124,7 +125,7 @@ TBalls_Form::TBalls_Form(TQuindar_Data& data)
     : data_(data)
 {
     setObjectName(QStringLiteral("Balls_Form"));
-    setUpModuleWindow(this, QStringLiteral("Ввод сырых баллов"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Ввод сырых баллов"));
 
     auto* panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -146,10 +147,12 @@ TBalls_Form::TBalls_Form(TQuindar_Data& data)
     auto* inside = new QVBoxLayout(panel);
     inside->addWidget(Balls_DBGrid);
 
-    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
+    const dovrel::OkCancel buttons = dovrel::okCancelRow(*this);
+    Ok_But = buttons.ok;
+    Cancel_But = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Ok_But, &QPushButton::clicked, this, &TBalls_Form::Ok_ButClick);

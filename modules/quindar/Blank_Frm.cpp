@@ -2,6 +2,7 @@
 
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "ModuleKit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -85,7 +86,7 @@ QTableWidgetItem* fixedCell(const QString& text, const QFont& font, const QBrush
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     item->setFont(font);
     item->setBackground(face);
-    item->setForeground(QColor(0, 0, 128));
+    item->setForeground(dovrel::look::kNavy);
     return item;
 }
 
@@ -95,12 +96,12 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     : data_(data)
 {
     setObjectName(QStringLiteral("Blank_Form"));
-    setUpModuleWindow(this, QStringLiteral("Ввод данных с бланка"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Ввод данных с бланка"));
 
     auto* panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* formLabel = new QLabel(QStringLiteral("Форма:"), panel);
-    formLabel->setFont(boldFont(font()));
+    formLabel->setFont(dovrel::boldFont(font()));
     TypeForm_ComboBox = new QComboBox(panel);
     TypeForm_ComboBox->setObjectName(QStringLiteral("TypeForm_ComboBox"));
     // Here the second form is written with a Cyrillic Б, as on the paper sheet.
@@ -125,7 +126,7 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     Blank_Grid->setFixedSize(kColumns * 33 + 2 * Blank_Grid->frameWidth(),
                              kRows * 15 + 2 * Blank_Grid->frameWidth());
 
-    const QFont numberFont = boldFont(font());
+    const QFont numberFont = dovrel::boldFont(font());
     const QBrush face = palette().button();
     for (int column = 0; column < kColumns; ++column) {
         for (int row = 0; row < kRows; ++row) {
@@ -152,10 +153,12 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     inside->addLayout(formRow);
     inside->addWidget(Blank_Grid);
 
-    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
+    const dovrel::OkCancel buttons = dovrel::okCancelRow(*this);
+    Ok_But = buttons.ok;
+    Cancel_But = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Ok_But, &QPushButton::clicked, this, &TBlank_Form::Ok_ButClick);

@@ -1,5 +1,6 @@
 #include "Instr_Frm.h"
 
+#include "ModuleKit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -16,7 +17,7 @@ namespace quindar {
 TInstr_Form::TInstr_Form()
 {
     setObjectName(QStringLiteral("Instr_Form"));
-    setUpModuleWindow(this, QStringLiteral("Инструкция"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Инструкция"));
 
     Instr_RichEdit = new QTextBrowser(this);
     Instr_RichEdit->setObjectName(QStringLiteral("Instr_RichEdit"));

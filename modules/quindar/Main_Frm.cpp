@@ -4,7 +4,7 @@
 #include "Blank_Frm.h"
 #include "Data_Frm.h"
 #include "Instr_Frm.h"
-#include "ModuleLook.h"
+#include "ModuleKit.h"
 #include "Result_Frm.h"
 #include "SelectType_Frm.h"
 #include "Test_Frm.h"
@@ -45,7 +45,7 @@ TMainQuindar_Form::TMainQuindar_Form(TQuindar_Data& data)
 
     auto* title = new QLabel(QStringLiteral("Факторный личностный опросник\nР. Кеттелла (16 PF)"), panel);
     title->setObjectName(QStringLiteral("Title_Label"));
-    title->setFont(boldFont(title->font(), 2));
+    title->setFont(dovrel::boldFont(title->font(), 2));
     title->setAlignment(Qt::AlignCenter);
     auto* version = new QLabel(QStringLiteral("Версия 1.00"), panel);
     version->setObjectName(QStringLiteral("Version_Label"));
@@ -76,11 +76,11 @@ TMainQuindar_Form::TMainQuindar_Form(TQuindar_Data& data)
 
     Exit_Button = new QPushButton(QStringLiteral("&Закрыть"), this);
     Exit_Button->setObjectName(QStringLiteral("Exit_Button"));
-    setHint(Exit_Button, "Закрыть текущее окно");
+    dovrel::setHint(Exit_Button, QStringLiteral("Закрыть текущее окно"));
     Exit_Button->setAutoDefault(false);
     Help_But = new QPushButton(this);
     Help_But->setObjectName(QStringLiteral("Help_But"));
-    setHint(Help_But, "Помощь");
+    dovrel::setHint(Help_But, QStringLiteral("Помощь"));
     Help_But->setFlat(true);
     Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(22, 22));

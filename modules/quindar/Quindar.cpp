@@ -10,64 +10,32 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "ManParams.h"
+#include "ModuleCall.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QProgressDialog>
+
+#include <optional>
 
 namespace {
 
 using quindar::TQuindar_Data;
-
-// The shell never calls twice at once; a call made from inside a running one is refused.
-bool running = false;
-
-class RunningCall {
-public:
-    RunningCall() { running = true; }
-    ~RunningCall()
-    {
-        running = false;
-        // Objects Qt deletes later must go while the library's code is still loaded.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
 
 QString text(const char* utf8)
 {
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-// A folder the call needs is missing: told to the user, and the call goes no further.
-bool folderExists(const QString& module)
-{
-    try {
-        dovrel::requireDbFolder(module);
-        return true;
-    } catch (const dovrel::FolderMissing& e) {
-        dovrel::Dialogs::error(dovrel::callerWindow(), e.message());
-        return false;
-    }
-}
-
-bool showWindow(const ManParams& params)
+// A refused examinee touches no table: the data opens only after the checks.
+void showWindow(std::optional<TQuindar_Data>& data, const ManParams& params)
 {
     if (params.Sex == nullptr || params.Age < 16) {
         dovrel::Dialogs::error(dovrel::callerWindow(), QStringLiteral("Не определен пол или не верный возраст!"));
-        return false;
+        return;
     }
-    if (running)
-        return false;
-    RunningCall call;
-    if (!folderExists(QStringLiteral("Quindar")))
-        return false;
-    TQuindar_Data data;
-    data.setExaminee(params);
-    {
-        quindar::TMainQuindar_Form main(data);
-        main.exec();
-    }
-    return data.ResultStored;
+    dovrel::requireDbFolder(QStringLiteral("Quindar"));
+    data.emplace().setExaminee(params);
+    quindar::TMainQuindar_Form main(*data);
+    main.exec();
 }
 
 // Scores every tested examinee of the database (a progress window appears when that takes more than a moment) and
@@ -103,14 +71,9 @@ void ExportAllExaminees(TQuindar_Data& data, int idDb, const QString& dbName)
 
 void exportAll(int idDb, const QString& dbName)
 {
-    if (running)
-        return;
-    RunningCall call;
-    if (!folderExists(QStringLiteral("Quindar")))
-        return;
+    dovrel::requireDbFolder(QStringLiteral("Quindar"));
     TQuindar_Data data;
-    if (!folderExists({}))
-        return;
+    dovrel::requireDbFolder();
     ExportAllExaminees(data, idDb, dbName);
 }
 
@@ -120,14 +83,14 @@ extern "C" {
 
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
 {
-    bool stored = false;
-    dovrel::guarded(dovrel::callerWindow(), [&] { stored = showWindow(params); });
-    return stored ? 1 : 0;
+    std::optional<TQuindar_Data> data;
+    dovrel::moduleCall([&] { showWindow(data, params); });
+    return data && data->ResultStored ? 1 : 0;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName)
 {
-    dovrel::guarded(dovrel::callerWindow(), [&] { exportAll(IdDb, text(DbName)); });
+    dovrel::moduleCall([&] { exportAll(IdDb, text(DbName)); });
     return 1;
 }
 
@@ -135,16 +98,10 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, Rese
                                                ResearchReceiveFunction Receive)
 {
     uint8_t handedOver = 0;
-    dovrel::guarded(dovrel::callerWindow(), [&] {
+    dovrel::moduleCall([&] {
         handedOver = dovrel::research::answerResearchData(
-            IdDb, Context, Progress, Receive,
-            [](int idDb, const dovrel::research::CountProgress& progress)
-                -> std::optional<dovrel::research::TestResults> {
-                if (running)
-                    return std::nullopt;
-                RunningCall call;
-                if (!folderExists(QStringLiteral("Quindar")))
-                    return std::nullopt;
+            IdDb, Context, Progress, Receive, [](int idDb, const dovrel::research::CountProgress& progress) {
+                dovrel::requireDbFolder(QStringLiteral("Quindar"));
                 TQuindar_Data data;
                 return quindar::CollectResearchData(data, idDb, progress);
             });

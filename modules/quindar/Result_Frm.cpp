@@ -2,8 +2,8 @@
 
 #include "Data_Frm.h"
 #include "Excel_Unit.h"
+#include "ModuleKit.h"
 #include "Report_Unit.h"
-#include "ModuleLook.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -31,15 +31,13 @@ namespace quindar {
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-
 QLabel* valueLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setFont(boldFont(parent->font()));
+    label->setFont(dovrel::boldFont(parent->font()));
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, kNavy);
+    p.setColor(QPalette::WindowText, dovrel::look::kNavy);
     label->setPalette(p);
     return label;
 }
@@ -61,7 +59,7 @@ void fillGrid(QTableWidget* grid, const std::array<int, N>& values)
     for (std::size_t i = 0; i < N; ++i) {
         auto* item = new QTableWidgetItem(QString::number(values[i]));
         item->setTextAlignment(Qt::AlignCenter);
-        item->setFont(boldFont(grid->font()));
+        item->setFont(dovrel::boldFont(grid->font()));
         grid->setItem(0, static_cast<int>(i), item);
     }
 }
@@ -81,7 +79,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     : data_(data)
 {
     setObjectName(QStringLiteral("Result_Form"));
-    setUpModuleWindow(this, QStringLiteral("Результаты тестирования"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Результаты тестирования"));
 
     Res_PageControl = new QTabWidget(this);
     Res_PageControl->setObjectName(QStringLiteral("Res_PageControl"));
@@ -99,7 +97,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     plain.setBold(false);
     auto* info = new QGroupBox(QStringLiteral("Информация о тестируемом"), Table_Tab);
     info->setObjectName(QStringLiteral("Info_GroupBox"));
-    info->setFont(boldFont(plain));
+    info->setFont(dovrel::boldFont(plain));
     auto* infoForm = new QFormLayout(info);
     infoForm->setHorizontalSpacing(12);
     Date_Label = valueLabel(QStringLiteral("Date_Label"), info);
@@ -168,7 +166,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     left->setLabelFormat(QStringLiteral("%d"));
     for (QAbstractAxis* axis : std::initializer_list<QAbstractAxis*>{bottom, left}) {
         axis->setLabelsFont(axisFont());
-        axis->setLabelsBrush(kNavy);
+        axis->setLabelsBrush(dovrel::look::kNavy);
     }
     chart->addAxis(bottom, Qt::AlignBottom);
     chart->addAxis(left, Qt::AlignLeft);
@@ -190,7 +188,7 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     Excel_But->setFlat(true);
     Excel_But->setIcon(dovrel::spreadsheetIcon());
     Excel_But->setAutoDefault(false);
-    setHint(Excel_But, "Экспорт результатов в электронную таблицу");
+    dovrel::setHint(Excel_But, QStringLiteral("Экспорт результатов в электронную таблицу"));
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
     Close_But->setObjectName(QStringLiteral("Close_But"));
     Close_But->setDefault(true);
@@ -253,7 +251,7 @@ void TResult_Form::showScores()
     bars->setColor(QColor(0, 255, 255));
     bars->setPen(QPen(Qt::black, 1));
     bars->setLabelColor(Qt::black);
-    bars->setLabelFont(boldFont(font()));
+    bars->setLabelFont(dovrel::boldFont(font()));
     for (int i = 0; i < PrimaryCount; ++i) {
         bars->append(scores_.stens[i]);
         Series3->append(i, 7.5);

@@ -1,5 +1,6 @@
 #include "SelectType_Frm.h"
 
+#include "ModuleKit.h"
 #include "Ui_Unit.h"
 
 #include <QGroupBox>
@@ -13,7 +14,7 @@ namespace quindar {
 TSelectType_Form::TSelectType_Form()
 {
     setObjectName(QStringLiteral("SelectType_Form"));
-    setUpModuleWindow(this, QStringLiteral("Выбор формы"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Выбор формы"));
 
     TypeQ = new QGroupBox(QStringLiteral("Выберите форму"), this);
     TypeQ->setObjectName(QStringLiteral("TypeQ"));
@@ -26,10 +27,12 @@ TSelectType_Form::TSelectType_Form()
     items->addWidget(TypeQ_A);
     items->addWidget(TypeQ_B);
 
-    auto* buttons = okCancelRow(this, Ok_But, Cancel_But);
+    const dovrel::OkCancel buttons = dovrel::okCancelRow(*this);
+    Ok_But = buttons.ok;
+    Cancel_But = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TypeQ);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     TypeQ->setMinimumWidth(240);
 

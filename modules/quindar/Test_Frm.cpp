@@ -1,5 +1,6 @@
 #include "Test_Frm.h"
 
+#include "ModuleKit.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
@@ -21,20 +22,20 @@ TTest_Form::TTest_Form(TQuindar_Data& data, int form, std::vector<Question> ques
     , questions_(std::move(questions))
 {
     setObjectName(QStringLiteral("Test_Form"));
-    setUpModuleWindow(this, QStringLiteral("Тестирование"));
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Тестирование"));
     Answers.assign(QuestionCount, 0);
 
     NumQuest_Label = new QLabel(this);
     NumQuest_Label->setObjectName(QStringLiteral("NumQuest_Label"));
-    NumQuest_Label->setFont(boldFont(font()));
+    NumQuest_Label->setFont(dovrel::boldFont(font()));
 
     Statement_Label = new QLabel(this);
     Statement_Label->setObjectName(QStringLiteral("Statement_Label"));
-    Statement_Label->setFont(boldFont(font(), 3));
+    Statement_Label->setFont(dovrel::boldFont(font(), 3));
     Statement_Label->setWordWrap(true);
     Statement_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette navy = Statement_Label->palette();
-    navy.setColor(QPalette::WindowText, Qt::darkBlue);
+    navy.setColor(QPalette::WindowText, dovrel::look::kNavy);
     Statement_Label->setPalette(navy);
     Statement_Label->setFixedHeight(QFontMetrics(Statement_Label->font()).lineSpacing() * 4 + 4);
 
@@ -56,7 +57,7 @@ TTest_Form::TTest_Form(TQuindar_Data& data, int form, std::vector<Question> ques
         button->setFixedSize(60, 30);
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Ans%1_Label").arg(i + 1));
-        label->setFont(boldFont(font()));
+        label->setFont(dovrel::boldFont(font()));
         label->setWordWrap(true);
         label->setFixedHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 4);
         answers->addWidget(button, i, 0, Qt::AlignTop);
@@ -68,7 +69,7 @@ TTest_Form::TTest_Form(TQuindar_Data& data, int form, std::vector<Question> ques
 
     Back_But = new QPushButton(QStringLiteral("Назад <Esc>"), this);
     Back_But->setObjectName(QStringLiteral("Back_But"));
-    setHint(Back_But, "Вернуться к предыдущему утверждению");
+    dovrel::setHint(Back_But, QStringLiteral("Вернуться к предыдущему утверждению"));
     Back_But->setFocusPolicy(Qt::NoFocus);
     Back_But->setAutoDefault(false);
     Back_But->setEnabled(false);

@@ -3,9 +3,8 @@
 #include "Calc_Unit.h"
 
 #include "Dialogs.h"
+#include "ModuleKit.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
@@ -13,47 +12,12 @@
 
 namespace quindar {
 
-void setUpModuleWindow(QDialog* window, const QString& caption)
-{
-    window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint);
-    window->setWindowTitle(caption);
-    window->setWindowModality(Qt::ApplicationModal);
-}
-
-void setHint(QWidget* widget, const char* utf8)
-{
-    widget->setToolTip(QString::fromUtf8(utf8));
-}
-
-QFont boldFont(QFont font, int pointSizeDelta)
-{
-    font.setBold(true);
-    if (pointSizeDelta != 0)
-        font.setPointSize(font.pointSize() + pointSizeDelta);
-    return font;
-}
-
 QPushButton* boldButton(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    button->setFont(boldFont(button->font()));
+    button->setFont(dovrel::boldFont(button->font()));
     return button;
-}
-
-QHBoxLayout* okCancelRow(QDialog* window, QPushButton*& ok, QPushButton*& cancel)
-{
-    ok = boldButton(QStringLiteral("OK"), QStringLiteral("Ok_But"), window);
-    ok->setDefault(true);
-    cancel = boldButton(QStringLiteral("Отмена"), QStringLiteral("Cancel_But"), window);
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, window, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
 }
 
 void setUpOneRowGrid(QTableWidget* grid, const QStringList& captions)
@@ -67,12 +31,12 @@ void setUpOneRowGrid(QTableWidget* grid, const QStringList& captions)
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView* header = grid->horizontalHeader();
-    header->setFont(boldFont(header->font()));
+    header->setFont(dovrel::boldFont(header->font()));
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setMinimumSectionSize(10);
     QPalette p = header->palette();
-    p.setColor(QPalette::ButtonText, Qt::darkBlue);
-    p.setColor(QPalette::WindowText, Qt::darkBlue);
+    p.setColor(QPalette::ButtonText, dovrel::look::kNavy);
+    p.setColor(QPalette::WindowText, dovrel::look::kNavy);
     header->setPalette(p);
     grid->setFixedHeight(header->sizeHint().height() + 25 + 2 * grid->frameWidth());
 }
@@ -90,7 +54,7 @@ QPixmap quindarLogo(int size)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(1, 1, size - 2, size - 2);
-    p.setPen(QPen(QColor(0, 0, 128), 2));
+    p.setPen(QPen(dovrel::look::kNavy, 2));
     p.setBrush(QColor(240, 248, 255));
     p.drawRoundedRect(frame, size / 8.0, size / 8.0);
     // Sixteen bars of a sten profile between the two reference lines.

@@ -4,6 +4,7 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "Look_Unit.h"
+#include "ModuleKit.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -20,8 +21,7 @@ TBlank_Form::TBlank_Form(TSarvik_Data& data)
     , data_(data)
 {
     setObjectName(QStringLiteral("Blank_Form"));
-    setWindowTitle(QStringLiteral("Ввод данных с бланка"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Ввод данных с бланка"));
 
     auto* panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
@@ -39,32 +39,20 @@ TBlank_Form::TBlank_Form(TSarvik_Data& data)
         Data_Grid->item(r, 0)->setText(QString::number(AnswerSheet::Columns * (r - 1)));
         for (int c = 1; c <= AnswerSheet::Columns; ++c)
             if (!AnswerSheet::acceptsInput(r, c))
-                Data_Grid->item(r, c)->setBackground(deadCellColor());
+                Data_Grid->item(r, c)->setBackground(dovrel::look::kDeadCell);
     }
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(Data_Grid);
 
-    OK_But = new QPushButton(QStringLiteral("&OK"), this);
-    OK_But->setObjectName(QStringLiteral("OK_But"));
-    Cancel_But = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_But->setObjectName(QStringLiteral("Cancel_But"));
-    for (QPushButton* b : {OK_But, Cancel_But}) {
-        QFont font = b->font();
-        font.setBold(true);
-        b->setFont(font);
+    const dovrel::OkCancel buttons = dovrel::okCancelRow(*this, QStringLiteral("OK_But"));
+    OK_But = buttons.ok;
+    Cancel_But = buttons.cancel;
+    for (QPushButton* b : {OK_But, Cancel_But})
         b->setMinimumWidth(100);
-    }
-    OK_But->setDefault(true);
     connect(OK_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { OK_ButClick(); }); });
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK_But);
-    buttons->addWidget(Cancel_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     const auto row = data_.findUser(data_.ExamineeId);

@@ -1,5 +1,6 @@
 #include "Instr_Frm.h"
 
+#include "ModuleKit.h"
 #include "ProgramFolder.h"
 
 #include <QFile>
@@ -13,8 +14,7 @@ TInstr_Form::TInstr_Form()
     : QDialog(nullptr)
 {
     setObjectName(QStringLiteral("Instr_Form"));
-    setWindowTitle(QStringLiteral("Инструкция"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Инструкция"));
 
     Instr_RichEdit = new QTextBrowser(this);
     Instr_RichEdit->setObjectName(QStringLiteral("Instr_RichEdit"));

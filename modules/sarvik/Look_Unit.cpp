@@ -3,30 +3,14 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "ModuleKit.h"
+#include "Report.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPainter>
 #include <QTableWidget>
 
 namespace sarvik {
-
-QColor gridColor()
-{
-    return QColor(233, 251, 254);
-}
-
-QColor navyColor()
-{
-    return QColor(0, 0, 128);
-}
-
-QColor deadCellColor()
-{
-    return QColor(192, 192, 192);
-}
 
 GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, bool framesCurrent, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -42,13 +26,13 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect cell = option.rect;
     painter->save();
     const QVariant background = index.data(Qt::BackgroundRole);
-    painter->fillRect(cell, background.isValid() ? background.value<QBrush>() : QBrush(gridColor()));
+    painter->fillRect(cell, background.isValid() ? background.value<QBrush>() : QBrush(dovrel::look::kGridBlue));
     QFont font = option.font;
     font.setBold(true);
     if (!fixed)
         font.setPointSize(valuePointSize_);
     painter->setFont(font);
-    painter->setPen(fixed ? navyColor() : QColor(Qt::black));
+    painter->setPen(fixed ? dovrel::look::kNavy : QColor(Qt::black));
     const QRect textArea = fixed ? cell.adjusted(0, 2, 0, 0) : cell;
     painter->drawText(textArea, Qt::AlignHCenter | Qt::AlignTop, index.data().toString());
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -74,7 +58,7 @@ void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidth
     grid->setShowGrid(true);
     grid->setWordWrap(false);
     QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, gridColor());
+    palette.setColor(QPalette::Base, dovrel::look::kGridBlue);
     grid->setPalette(palette);
     int width = 0;
     for (int c = 0; c < columns; ++c) {
@@ -96,29 +80,13 @@ void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidth
     grid->setFixedSize(width + frame + 1, rows * rowHeight + frame + 1);
 }
 
-QGroupBox* examineeBox(TSarvik_Data& data, QWidget* parent)
+QGroupBox* examineeBox(const TSarvik_Data& data, QWidget* parent)
 {
-    auto* box = new QGroupBox(QStringLiteral("Информация о тестируемом"), parent);
-    auto* form = new QFormLayout(box);
-    const auto add = [&](const QString& caption, const char* name, const QString& value) {
-        auto* label = new QLabel(value, box);
-        label->setObjectName(QLatin1String(name));
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, navyColor());
-        label->setPalette(palette);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(caption, label);
-    };
-    add(QStringLiteral("Дата тестирования:"), "Date_Label", data.TestDate);
-    add(QStringLiteral("ФИО:"), "FIO_Label", data.ExamineeFio);
-    add(QStringLiteral("Группа:"), "Group_Label", data.ExamineeGroup);
-    add(QStringLiteral("Пол:"), "Sex_Label",
-        data.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской") : QStringLiteral("Женский"));
-    add(QStringLiteral("Возраст:"), "Age_Label", QString::number(data.ExamineeAge));
-    return box;
+    return dovrel::examineeBox(parent, {{QStringLiteral("Date_Label"), QStringLiteral("Дата тестирования:"), data.TestDate},
+                                        {QStringLiteral("FIO_Label"), QStringLiteral("ФИО:"), data.ExamineeFio},
+                                        {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data.ExamineeGroup},
+                                        {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"), dovrel::report::sexWord(data.ExamineeSex)},
+                                        {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data.ExamineeAge)}});
 }
 
 dovrel::Box ScoreMessage(ScoreResult result)
@@ -135,7 +103,7 @@ QPixmap inventoryPicture(int size)
     const qreal s = size / 64.0;
     p.scale(s, s);
     p.setPen(QPen(QColor(90, 110, 140), 1.5));
-    p.setBrush(gridColor());
+    p.setBrush(dovrel::look::kGridBlue);
     p.drawRoundedRect(QRectF(6, 4, 52, 56), 4, 4);
     p.setPen(QPen(QColor(200, 0, 0), 1, Qt::DashDotLine));
     p.drawLine(QPointF(10, 44), QPointF(54, 44));

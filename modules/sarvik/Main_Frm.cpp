@@ -6,7 +6,7 @@
 #include "Dialogs.h"
 #include "Instr_Frm.h"
 #include "Look_Unit.h"
-#include "ModuleLook.h"
+#include "ModuleKit.h"
 #include "Result_Frm.h"
 #include "Scale_Frm.h"
 #include "Testing_Frm.h"
@@ -38,8 +38,7 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
     , data_(data)
 {
     setObjectName(QStringLiteral("MainSarvik_Form"));
-    setWindowTitle(QStringLiteral("Личностный опросник Sarvik"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Личностный опросник Sarvik"));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(inventoryPicture(64));
@@ -56,7 +55,7 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
     const auto button = [this](const char* name, const QString& caption, const QString& hint) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
+        dovrel::setHint(b, hint);
         b->setMinimumHeight(28);
         return b;
     };
@@ -75,7 +74,7 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
     Help_But->setAutoRaise(true);
     Help_But->setIcon(dovrel::helpIcon());
     Help_But->setIconSize(QSize(24, 24));
-    Help_But->setToolTip(QStringLiteral("Помощь"));
+    dovrel::setHint(Help_But, QStringLiteral("Помощь"));
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {Testing_But, InputBlank_But, InputScale_But, Result_But, Exit_Button})

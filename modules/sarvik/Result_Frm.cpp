@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "Export_Unit.h"
 #include "Look_Unit.h"
-#include "ModuleLook.h"
+#include "ModuleKit.h"
 #include "Report_Unit.h"
 
 #include <QCategoryAxis>
@@ -55,8 +55,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     , data_(data)
 {
     setObjectName(QStringLiteral("Result_Form"));
-    setWindowTitle(QStringLiteral("Результаты тестирования"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Результаты тестирования"));
 
     Pages_PageControl = new QTabWidget(this);
     Pages_PageControl->setObjectName(QStringLiteral("Pages_PageControl"));
@@ -94,7 +93,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     QFont bold = Excel_But->font();
     bold.setBold(true);
     Excel_But->setFont(bold);
-    Excel_But->setToolTip(QStringLiteral("Передать результаты в электронную таблицу"));
+    dovrel::setHint(Excel_But, QStringLiteral("Передать результаты в электронную таблицу"));
     Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
     Close_But->setObjectName(QStringLiteral("Close_But"));
     Close_But->setDefault(true);
@@ -149,7 +148,7 @@ void TResult_Form::buildChart(const Scores& t)
     QLineSeries* low = line("Series2", QPen(QColor(Qt::red), 1, Qt::DashDotLine));
     QLineSeries* high = line("Series3", QPen(QColor(Qt::red), 1, Qt::DashDotLine));
     high->setName(QStringLiteral("Graph_70"));
-    QLineSeries* middle = line("Series4", QPen(navyColor(), 1, Qt::DotLine));
+    QLineSeries* middle = line("Series4", QPen(dovrel::look::kNavy, 1, Qt::DotLine));
     middle->setName(QStringLiteral("Graph_50"));
     for (int j = 1; j <= ScaleCount; ++j) {
         high->append(j, 70);

@@ -3,6 +3,7 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "Look_Unit.h"
+#include "ModuleKit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -86,8 +87,7 @@ TScale_Form::TScale_Form(TSarvik_Data& data)
     , data_(data)
 {
     setObjectName(QStringLiteral("Scale_Form"));
-    setWindowTitle(QStringLiteral("Ввод сырых баллов"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Ввод сырых баллов"));
 
     Scale_Grid = new QTableWidget(this);
     Scale_Grid->setObjectName(QStringLiteral("Scale_Grid"));
@@ -102,22 +102,14 @@ TScale_Form::TScale_Form(TSarvik_Data& data)
     // The editor is always shown on the current cell.
     Scale_Grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed);
 
-    Ok_But = new QPushButton(QStringLiteral("&OK"), this);
-    Ok_But->setObjectName(QStringLiteral("Ok_But"));
-    Ok_But->setDefault(true);
-    Cancel_But = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_But->setObjectName(QStringLiteral("Cancel_But"));
+    const dovrel::OkCancel buttons = dovrel::okCancelRow(*this);
+    Ok_But = buttons.ok;
+    Cancel_But = buttons.cancel;
     connect(Ok_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Ok_ButClick(); }); });
-    connect(Cancel_But, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_But);
-    buttons->addWidget(Cancel_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(examineeBox(data_, this));
     layout->addWidget(Scale_Grid);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Damaged scores are typed in afresh.

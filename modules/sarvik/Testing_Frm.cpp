@@ -4,6 +4,7 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "Look_Unit.h"
+#include "ModuleKit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -19,8 +20,8 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
     , data_(data)
 {
     setObjectName(QStringLiteral("Testing_Form"));
-    setWindowTitle(QStringLiteral("Тестирование"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    dovrel::setUpModuleWindow(*this, QStringLiteral("Тестирование"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     NumQuestion_Label = new QLabel(this);
     NumQuestion_Label->setObjectName(QStringLiteral("NumQuestion_Label"));
@@ -36,14 +37,14 @@ TTesting_Form::TTesting_Form(TSarvik_Data& data)
     large.setPointSize(14);
     Statement_Label->setFont(large);
     QPalette palette = Statement_Label->palette();
-    palette.setColor(QPalette::WindowText, navyColor());
+    palette.setColor(QPalette::WindowText, dovrel::look::kNavy);
     Statement_Label->setPalette(palette);
     Statement_Label->setFixedSize(600, 150);
 
     const auto button = [this](const char* name, const QString& caption, const QString& hint) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
+        dovrel::setHint(b, hint);
         b->setMinimumSize(150, 34);
         // The window takes every key itself: 1, 2 and Esc must not depend on which button has the focus.
         b->setFocusPolicy(Qt::NoFocus);

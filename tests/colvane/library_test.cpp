@@ -4,7 +4,9 @@
 #include "ColvaneFixture.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Gui.h"
 #include "ManParams.h"
+#include "Modal.h"
 #include "ShellFixture.h"
 
 #include <QAbstractItemView>
@@ -62,28 +64,9 @@ uint8_t exportToExcel(const TempProgramFolder& folder, int idDb, const QByteArra
     return callExport<ExportToExcelFunction>(folder, "ExportToExcel", int32_t(idDb), name.constData());
 }
 
-// Runs an action on the modal window with this name as soon as it is the one on top. The scheduled checks end
-// with the context object, so a window that never comes leaves nothing behind for the next test.
-void onModal(QObject* context, const QString& name, std::function<void(QWidget*)> action, int tries = 200)
-{
-    QTimer::singleShot(0, context, [=] {
-        QWidget* window = QApplication::activeModalWidget();
-        if (window && window->objectName() == name)
-            action(window);
-        else if (tries > 0)
-            onModal(context, name, action, tries - 1);
-        else
-            ADD_FAILURE() << "the window " << name.toStdString() << " did not come up";
-    });
-}
+using dovrel::test::whenModal;
 
-template <class T = QWidget>
-T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using dovrel::test::child;
 
 void fillRows(QWidget* blank, const char* first, const char* second)
 {
@@ -105,16 +88,16 @@ TEST(ColvaneShowWind, ReturnsOneWhenARankingWasStoredEvenIfALaterEntryWasCancell
     LibraryFolder folder;
     QObject context;
     bool enabledAfterStore = false;
-    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
         EXPECT_FALSE(child<QPushButton>(main, "Result_But")->isEnabled());
-        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+        whenModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
             fillRows(blank, "34251607", "70615243");
             child<QPushButton>(blank, "Ok_But")->click();
         });
         child<QPushButton>(main, "InputBlank_But")->click();
         EXPECT_TRUE(main->isVisible()) << "shown again after the entry window";
         enabledAfterStore = child<QPushButton>(main, "Result_But")->isEnabled();
-        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+        whenModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
             fillRows(blank, "01234567", "01234567");
             child<QPushButton>(blank, "Cancel_But")->click();
         });
@@ -135,8 +118,8 @@ TEST(ColvaneShowWind, ReturnsZeroWhenNothingWasStored)
     LibraryFolder folder;
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     QObject context;
-    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
-        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        whenModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
             fillRows(blank, "01234567", "01234567");
             child<QPushButton>(blank, "Cancel_But")->click();
         });
@@ -162,15 +145,15 @@ TEST(ColvaneShowWind, TheResultsShowTodaysDateOnceARankingIsStored)
         dates << child<QLabel>(results, "Date_Label")->text();
         child<QPushButton>(results, "Close_But")->click();
     };
-    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
         ASSERT_TRUE(child<QPushButton>(main, "Result_But")->isEnabled());
-        onModal(&context, QStringLiteral("Result_Form"), readDate);
+        whenModal(&context, QStringLiteral("Result_Form"), readDate);
         child<QPushButton>(main, "Result_But")->click();
-        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+        whenModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
             child<QPushButton>(blank, "Ok_But")->click(); // the stored rows, stored again
         });
         child<QPushButton>(main, "InputBlank_But")->click();
-        onModal(&context, QStringLiteral("Result_Form"), readDate);
+        whenModal(&context, QStringLiteral("Result_Form"), readDate);
         child<QPushButton>(main, "Result_But")->click();
         main->close();
     });
@@ -185,11 +168,11 @@ TEST(ColvaneShowWind, TheMainWindowTakesTheKeysAgainWhenASubWindowCloses)
     LibraryFolder folder;
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     QObject context;
-    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
         const std::pair<const char*, const char*> subWindows[] = {{"Result_But", "Result_Form"},
                                                                   {"InputBlank_But", "Blank_Form"}};
         for (const auto& [button, window] : subWindows) {
-            onModal(&context, QLatin1String(window), [](QWidget* sub) { sub->close(); });
+            whenModal(&context, QLatin1String(window), [](QWidget* sub) { sub->close(); });
             child<QPushButton>(main, button)->click();
             EXPECT_TRUE(QTest::qWaitFor([main] { return dovrel::test::hasKeyboard(main); })) << button;
             QWidget* focus = QApplication::focusWidget();
@@ -210,7 +193,7 @@ TEST(ColvaneShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
     folder.copyFromDist(QStringLiteral("Colvane.so"));
     ScriptedDialogs dialogs;
     QObject context;
-    onModal(&context, QStringLiteral("MainColvane_Form"), [](QWidget* main) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [](QWidget* main) {
         ADD_FAILURE() << "the window opened";
         main->close();
     }, 5);
@@ -301,8 +284,8 @@ TEST(ColvaneShowWind, ALockedModuleDatabaseIsReportedInRussian)
     dovrel::test::HeldLock lock(folder.file(QStringLiteral("DB/Colvane/user.db")));
     ScriptedDialogs dialogs;
     QObject context;
-    onModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
-        onModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
+    whenModal(&context, QStringLiteral("MainColvane_Form"), [&](QWidget* main) {
+        whenModal(&context, QStringLiteral("Blank_Form"), [](QWidget* blank) {
             fillRows(blank, "34251607", "70615243");
             child<QPushButton>(blank, "Ok_But")->click();
             EXPECT_TRUE(blank->isVisible());

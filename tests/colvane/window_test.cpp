@@ -5,11 +5,12 @@
 #include "ColvaneFixture.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Gui.h"
 #include "Help_Frm.h"
 #include "Main_Frm.h"
+#include "ReportButtons.h"
 #include "Result_Frm.h"
 
-#include "ReportButtons.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -46,13 +47,7 @@ struct Session {
     std::unique_ptr<TColvane_Data> data;
 };
 
-template <class T = QWidget>
-T* child(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using dovrel::test::child;
 
 QString cellText(QTableView* grid, int row, int column)
 {
@@ -101,6 +96,7 @@ TEST(ColvaneBlankForm, TwoRowsTypedByKeyboardAreStoredOnEnter)
     Session s;
     TBlank_Form form(*s.data);
     activate(form);
+    dovrel::test::shoot(form, QStringLiteral("colvane_blank.png"));
     // The cursor starts in the first cell; Tab and Enter both move on, across the end of the first row too.
     for (QChar c : QStringLiteral("34251607"))
         typeInto(QString(c), Qt::Key_Tab);

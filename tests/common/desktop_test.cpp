@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Errors.h"
+#include "Gui.h"
 #include "Help_Frm.h"
 #include "TestSupport.h"
 
@@ -35,13 +36,7 @@ QByteArray helpFile()
     return html + "<h2 id=\"far\">Далеко</h2><p>Конец.</p></body></html>";
 }
 
-template <class T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using dovrel::test::child;
 
 } // namespace
 

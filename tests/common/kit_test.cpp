@@ -1,4 +1,6 @@
 // The parts every module's data and export code stands on.
+#include "Dialogs.h"
+#include "ModuleCall.h"
 #include "ModuleDatabase.h"
 #include "SheetModel.h"
 #include "TestSupport.h"
@@ -6,9 +8,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace dovrel;
 
@@ -79,4 +84,52 @@ TEST(Workbook, ThePicturesFileIsGoneOnEveryPath)
     EXPECT_THROW(addPicture(excel, chart, QStringLiteral("TmpCtQuindar.png")), SpreadsheetError);
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
     excel.disconnect();
+}
+
+TEST(ModuleCall, RefusesANestedCallAndLeavesNoDeferredDeleteBehind)
+{
+    QPointer<QObject> later;
+    bool nestedRan = false;
+    bool nestedDone = true;
+    EXPECT_TRUE(moduleCall([&] {
+        later = new QObject;
+        later->deleteLater();
+        nestedDone = moduleCall([&] { nestedRan = true; });
+    }));
+    EXPECT_FALSE(nestedDone);
+    EXPECT_FALSE(nestedRan);
+    EXPECT_TRUE(later.isNull()) << "an object deleted later outlived the call";
+    EXPECT_TRUE(moduleCall([] {})) << "the next call is refused";
+}
+
+TEST(ModuleCall, AFailureBecomesItsBoxAndTheNextCallRuns)
+{
+    struct Case {
+        std::function<void()> work;
+        QString text;
+        bool unforeseen;
+    };
+    const QString missing = FolderMissing(QStringLiteral("Kit")).message();
+    const std::vector<Case> cases{
+        {[] { throw FolderMissing(QStringLiteral("Kit")); }, missing, false},
+        {[] { throw std::runtime_error("disk on fire"); }, {}, true},
+        {[] { throw 42; }, {}, true},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        QPointer<QObject> later;
+        EXPECT_FALSE(moduleCall([&] {
+            later = new QObject;
+            later->deleteLater();
+            c.work();
+        }));
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.text.toStdString();
+        EXPECT_EQ(dialogs.last().unforeseen, c.unforeseen);
+        if (!c.unforeseen) {
+            EXPECT_EQ(dialogs.last().text, c.text);
+            EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
+        }
+        EXPECT_TRUE(later.isNull());
+        EXPECT_TRUE(moduleCall([] {}));
+    }
 }

@@ -120,20 +120,4 @@ void ModalScript::tick()
     step.action(active);
 }
 
-void click(QWidget* window, const char* buttonName)
-{
-    if (auto* b = child<QAbstractButton>(window, buttonName)) {
-        EXPECT_TRUE(b->isEnabled()) << buttonName << " is disabled";
-        b->click();
-    }
-}
-
-void press(QWidget* window, int key, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        QTest::keyClick(target, static_cast<Qt::Key>(key));
-    }
-}
-
 } // namespace quindar::test

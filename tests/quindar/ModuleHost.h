@@ -1,5 +1,6 @@
 #pragma once
 // Calling Quindar.so as the shell does, and acting on its modal windows while a call blocks.
+#include "Gui.h"
 #include "ManParams.h"
 
 #include <QByteArray>
@@ -73,24 +74,8 @@ private:
     bool closing_ = false;
 };
 
-// The child of a window by objectName; fails the test when absent.
-template <class T>
-T* child(QWidget* window, const char* name);
-
-// Clicks a button of a window by objectName.
-void click(QWidget* window, const char* buttonName);
-// Presses a key on a window as the user would.
-void press(QWidget* window, int key, int count = 1);
+using dovrel::test::child;
+using dovrel::test::click;
+using dovrel::test::press;
 
 } // namespace quindar::test
-
-#include <QWidget>
-#include <gtest/gtest.h>
-
-template <class T>
-T* quindar::test::child(QWidget* window, const char* name)
-{
-    T* c = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << "no " << name;
-    return c;
-}

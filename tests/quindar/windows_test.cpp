@@ -83,6 +83,7 @@ TEST_F(QuindarWindows, SheetKeysFillTheCellAndMoveToTheNextItem)
     TBlank_Form form(*data);
     form.loadAnswers();
     form.show();
+    dovrel::test::shoot(form, QStringLiteral("quindar_blank.png"));
     QTableWidget* grid = form.Blank_Grid;
     EXPECT_EQ(grid->currentRow(), 0);
     EXPECT_EQ(grid->currentColumn(), 1);
@@ -243,6 +244,7 @@ TEST_F(QuindarWindows, RawScoresAreTypedColumnByColumn)
 {
     storeUserRow({5, QString(187, QLatin1Char('1')), QString(), 1});
     TBalls_Form form(*data);
+    dovrel::test::shoot(form, QStringLiteral("quindar_balls.png"));
     form.loadRawScores();
     form.show();
     QTableWidget* grid = form.Balls_DBGrid;

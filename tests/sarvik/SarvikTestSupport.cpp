@@ -68,19 +68,6 @@ ManParams Examinee::params() const
 
 namespace sarvik::test {
 
-void whenModal(const QString& objectName, std::function<void(QWidget*)> action, int attempts)
-{
-    QTimer::singleShot(0, qApp, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == objectName && w->isVisible())
-            action(w);
-        else if (attempts > 0)
-            whenModal(objectName, action, attempts - 1);
-        else
-            ADD_FAILURE() << "the window " << objectName.toStdString() << " never came up";
-    });
-}
-
 ShippedFolder::ShippedFolder()
 {
     folder.copyFromDist(QStringLiteral("DB/Sarvik/content.db"));

@@ -2,6 +2,7 @@
 // Helpers of the Sarvik tests: a private program folder with the module folder and a content database compiled
 // from text tables, and an examinee record as the shell passes it.
 #include "ManParams.h"
+#include "Modal.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -43,17 +44,7 @@ struct Examinee {
     ManParams params() const;
 };
 
-} // namespace sarvik::test
-
-#include <functional>
-
-class QWidget;
-
-namespace sarvik::test {
-
-// Runs an action on the modal window of that objectName as soon as it is up, from inside its own event loop
-// (the way a test drives a window shown with exec). Fails the test when it never comes.
-void whenModal(const QString& objectName, std::function<void(QWidget*)> action, int attempts = 200);
+using dovrel::test::whenModal;
 
 // A program folder with the built module's content database and instruction (the content as shipped).
 class ShippedFolder {

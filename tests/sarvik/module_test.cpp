@@ -1,6 +1,7 @@
 // Sarvik.so loaded with QLibrary for one call, exactly as the shell does, on a private program folder.
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Gui.h"
 #include "SarvikTestSupport.h"
 #include "ShellFixture.h"
 
@@ -75,12 +76,7 @@ struct ModuleFolder : test::ShippedFolder {
     ModuleFolder() { folder.copyFromDist(QStringLiteral("Sarvik.so")); }
 };
 
-void click(QWidget* window, const char* name)
-{
-    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_TRUE(b) << name;
-    b->click();
-}
+using dovrel::test::click;
 
 } // namespace
 

@@ -77,6 +77,7 @@ TEST(SarvikAnswerSheetWindow, FixedTextsAndLayoutOfThePaperSheet)
 {
     Call call;
     TBlank_Form form(*call.data);
+    dovrel::test::shoot(form, QStringLiteral("sarvik_blank.png"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Ввод данных с бланка"));
     QTableWidget* g = grid(&form, "Data_Grid");
     ASSERT_EQ(g->rowCount(), 20);
@@ -255,6 +256,7 @@ TEST(SarvikRawScoreWindow, DigitsOnlyAndTwoAtMost)
 {
     Call call;
     TScale_Form form(*call.data);
+    dovrel::test::shoot(form, QStringLiteral("sarvik_scale.png"));
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Ввод сырых баллов"));
     QTableWidget* g = grid(&form, "Scale_Grid");

@@ -1,14 +1,15 @@
 // The inventory's windows, built offscreen and driven by objectName, on the content as shipped.
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Gui.h"
 #include "Help_Frm.h"
 #include "Look_Unit.h"
 #include "Main_Frm.h"
+#include "ReportButtons.h"
 #include "Result_Frm.h"
 #include "SarvikTestSupport.h"
 #include "Testing_Frm.h"
 
-#include "ReportButtons.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -54,13 +55,7 @@ struct Call {
     std::unique_ptr<TSarvik_Data> data;
 };
 
-template <class T = QWidget>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using dovrel::test::child;
 
 QString label(QWidget* w, const char* name)
 {

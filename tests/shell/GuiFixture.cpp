@@ -9,22 +9,6 @@
 
 namespace dovrel::test {
 
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-void clickChild(QWidget* parent, const char* name)
-{
-    if (auto* w = child<QWidget>(parent, name))
-        QTest::mouseClick(w, Qt::LeftButton);
-}
-
 ShellGui::ShellGui()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());

@@ -3,6 +3,7 @@
 // ScriptedDialogs and the window placement kept in a temporary folder.
 #include "CoreFixture.h"
 #include "Dialogs.h"
+#include "Gui.h"
 #include "Modal.h"
 
 #include <QApplication>
@@ -15,20 +16,6 @@ class QAction;
 class TDovrel_Form;
 
 namespace dovrel::test {
-
-// Types a text into a widget, one key event per character (Cyrillic included).
-void typeText(QWidget* widget, const QString& text);
-// A click on a button or another widget found by objectName.
-void clickChild(QWidget* parent, const char* name);
-
-template <class T>
-T* child(const QObject* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        ADD_FAILURE() << "no child named " << name;
-    return found;
-}
 
 class ShellGui : public ShellCore {
 protected:

@@ -34,4 +34,27 @@ void whenModal(std::function<void(T&)> act, int attempts = 500)
     });
 }
 
+// Acts on the modal window of that objectName as soon as it is up (the way a test drives a window shown with
+// exec()); fails the test when it never comes. The checks end with `context` and with the test that scheduled them.
+inline void whenModal(QObject* context, const QString& objectName, std::function<void(QWidget*)> act,
+                      int attempts = 200)
+{
+    const int generation = modalGeneration();
+    QTimer::singleShot(0, context, [=] {
+        if (generation != modalGeneration())
+            return;
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->objectName() == objectName && w->isVisible())
+            act(w);
+        else if (attempts > 0)
+            whenModal(context, objectName, act, attempts - 1);
+        else
+            ADD_FAILURE() << "the window " << objectName.toStdString() << " never came up";
+    });
+}
+inline void whenModal(const QString& objectName, std::function<void(QWidget*)> act)
+{
+    whenModal(qApp, objectName, std::move(act));
+}
+
 } // namespace dovrel::test

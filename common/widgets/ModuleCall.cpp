@@ -1,0 +1,37 @@
+#include "ModuleCall.h"
+
+#include "Dialogs.h"
+#include "ModuleDatabase.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace dovrel {
+
+namespace {
+// The flag is the library's own: every module links its own copy of this kit and keeps its symbols to itself.
+bool running = false;
+} // namespace
+
+bool moduleCall(const std::function<void()>& work)
+{
+    if (running || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    running = true;
+    bool done = false;
+    try {
+        work();
+        done = true;
+    } catch (const FolderMissing& e) {
+        Dialogs::error(callerWindow(), e.message());
+    } catch (const std::exception& e) {
+        reportUnforeseen(callerWindow(), &e);
+    } catch (...) {
+        reportUnforeseen(callerWindow(), nullptr);
+    }
+    running = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
+}
+
+} // namespace dovrel
