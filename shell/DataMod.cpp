@@ -60,8 +60,7 @@ ExamineeChangedElsewhere::ExamineeChangedElsewhere(const std::optional<ExamineeI
                           .arg(current->fio, QString::number(current->age), current->sex, current->group)
                     : QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."))
     , current_(current)
-{
-}
+{}
 
 TDovrel_DataModule::TDovrel_DataModule(const QByteArray& serverPassword)
     : serverPassword_(serverPassword)
@@ -141,9 +140,9 @@ void migrateShellDatabase(Connection& db)
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB %1, NAME TEXT, PASSWORD TEXT)").arg(key));
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
                                "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
-            .arg(key));
+                    .arg(key));
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
-            .arg(key));
+                    .arg(key));
         // The list always selects one database's examinees.
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
     });

@@ -155,7 +155,7 @@ private:
     void othersChanged();
 
     dovrel::TDovrel_DataModule& dm_;
-    QSocketNotifier* notifier_ = nullptr; // the other workstations' notices, on a server
+    QSocketNotifier* notifier_ = nullptr;             // the other workstations' notices, on a server
     dovrel::research::ExportOptions researchOptions_; // what the user chose at the last research export
 
     QAction* NewDB;

@@ -11,16 +11,15 @@ namespace dovrel {
 ServerNotEmpty::ServerNotEmpty()
     : Error(QStringLiteral("База данных на сервере уже содержит данные испытуемых. Перенос возможен только в пустую "
                            "базу данных."))
-{
-}
+{}
 
 namespace {
 
 const QString kShellTables[] = {QStringLiteral("DB"), QStringLiteral("USER"), QStringLiteral("GROUP")};
 
 struct ModuleSource {
-    QString folder; // "Quindar"
-    QString schema; // "quindar"
+    QString folder;                                  // "Quindar"
+    QString schema;                                  // "quindar"
     std::vector<std::pair<QString, QString>> tables; // name, CREATE TABLE statement
 };
 
@@ -67,12 +66,12 @@ int copyRows(Connection& source, const QString& table, Connection& server, const
                 targetColumns << quoteIdentifier(t);
             }
     const QString targetTable = serverTable(server, schema, table);
-    auto read = source.prepare(QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QStringLiteral(", ")),
-                                                                       quoteIdentifier(table)));
-    auto write = server.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(qualified(schema, targetTable), targetColumns.join(QStringLiteral(", ")),
-                                         QStringList(targetColumns.size(), QStringLiteral("?"))
-                                             .join(QStringLiteral(", "))));
+    auto read = source.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QStringLiteral(", ")), quoteIdentifier(table)));
+    auto write =
+        server.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(qualified(schema, targetTable), targetColumns.join(QStringLiteral(", ")),
+                                QStringList(targetColumns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     int rows = 0;
     while (read.executeStep()) {
         for (int i = 0; i < targetColumns.size(); ++i)

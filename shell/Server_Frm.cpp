@@ -107,9 +107,9 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
 void TServer_Form::updateAvailability()
 {
     const bool server = Server_Radio->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(Host_Edit), static_cast<QWidget*>(Port_Spin),
-                       static_cast<QWidget*>(Database_Edit), static_cast<QWidget*>(User_Edit),
-                       static_cast<QWidget*>(SslMode_Combo)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Host_Edit), static_cast<QWidget*>(Port_Spin), static_cast<QWidget*>(Database_Edit),
+          static_cast<QWidget*>(User_Edit), static_cast<QWidget*>(SslMode_Combo)})
         w->setEnabled(server);
     // A server needs at least its database's name.
     Ok_Button->setEnabled(!server || !Database_Edit->text().trimmed().isEmpty());

@@ -28,8 +28,7 @@ namespace {
 // Opens the data module on the files or on `server`. A server that asks for a password libpq does not find gets
 // the one the user types; one that cannot be reached or refuses the login is reported, and the user chooses the
 // place again (the choice is saved). False, with the splash gone, when the user gives up or the start cannot go on.
-bool openDataModule(ShellSession& session, std::optional<ServerSettings>& server,
-                    std::unique_ptr<TSplash_Form>& splash)
+bool openDataModule(ShellSession& session, std::optional<ServerSettings>& server, std::unique_ptr<TSplash_Form>& splash)
 {
     QByteArray password;
     for (;;) {

@@ -37,8 +37,8 @@ void setDataServer(const std::optional<ServerSettings>& server)
 {
     QVariant value;
     if (server)
-        value = QVariantMap{{kHost, server->host},         {kPort, server->port},       {kDatabase, server->database},
-                            {kUser, server->user},         {kSslMode, server->sslmode}, {kService, server->service}};
+        value = QVariantMap{{kHost, server->host}, {kPort, server->port},       {kDatabase, server->database},
+                            {kUser, server->user}, {kSslMode, server->sslmode}, {kService, server->service}};
     QCoreApplication::instance()->setProperty(ServerProperty, value);
 }
 
@@ -99,8 +99,8 @@ ServerPasswordLoan::~ServerPasswordLoan()
 
 QString lentServerPassword()
 {
-    const auto* text
-        = reinterpret_cast<const char*>(QCoreApplication::instance()->property(ServerPasswordProperty).value<quintptr>());
+    const auto* text =
+        reinterpret_cast<const char*>(QCoreApplication::instance()->property(ServerPasswordProperty).value<quintptr>());
     return text ? QString::fromUtf8(text) : QString();
 }
 

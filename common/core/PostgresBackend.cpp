@@ -534,9 +534,10 @@ QString serverName(const ServerSettings& s)
     default: break;
     }
     if (needsPassword)
-        throw DbPasswordNeeded(QStringLiteral("Сервер баз данных %1 требует пароль пользователя «%2». Введите пароль или "
-                                     "запишите его в файл паролей (~/.pgpass).")
-                          .arg(serverName(s), s.user));
+        throw DbPasswordNeeded(
+            QStringLiteral("Сервер баз данных %1 требует пароль пользователя «%2». Введите пароль или "
+                           "запишите его в файл паролей (~/.pgpass).")
+                .arg(serverName(s), s.user));
     throw DbError(QStringLiteral("Сервер баз данных %1 отказал во входе пользователю «%2» в базу данных «%3». "
                                  "Проверьте имя пользователя, пароль и права на сервере.\n%4")
                       .arg(serverName(s), s.user, s.database, detail));

@@ -15,8 +15,7 @@ QString TColvane_Data::moduleFolder()
 
 QSet<int> TColvane_Data::examineesWithResult()
 {
-    return dovrel::examineesWithResult(QStringLiteral("Colvane"),
-                                       QStringLiteral("User"),
+    return dovrel::examineesWithResult(QStringLiteral("Colvane"), QStringLiteral("User"),
                                        QStringLiteral("SELECT User_ID FROM \"User\" WHERE FirstRow <> ''"));
 }
 

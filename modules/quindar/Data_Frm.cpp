@@ -145,11 +145,11 @@ void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
 std::vector<Question> TQuindar_Data::questions(int formIndex)
 {
     // The form chooses between two fixed column sets; nothing from outside goes into the statement.
-    auto& q = db_.contentStatement(formIndex == 1
-                                       ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
-                                                        "FROM content.Questions ORDER BY ID_Question")
-                                       : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
-                                                        "FROM content.Questions ORDER BY ID_Question"));
+    auto& q =
+        db_.contentStatement(formIndex == 1 ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
+                                                             "FROM content.Questions ORDER BY ID_Question")
+                                            : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
+                                                             "FROM content.Questions ORDER BY ID_Question"));
     std::vector<Question> out;
     while (q.executeStep())
         out.push_back({dovrel::columnText(q.getColumn(0)),
@@ -203,8 +203,8 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
     if (!normSecondBands_) {
-        auto& q = db_.contentStatement(
-            QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
+        auto& q =
+            db_.contentStatement(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;

@@ -160,7 +160,7 @@ void TSarvik_Data::loadItems()
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
     auto& q = db_.contentStatement(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
-                                     .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
+                                       .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
     std::vector<Item> items;
     while (q.executeStep()) {
         Item item;

@@ -365,7 +365,9 @@ TEST(QuindarData, StoringAnswersAndRawScoresKeepsTheOther)
 TEST(QuindarData, TheAnswerTableIsVersionedAndContentIsReadOnly)
 {
     ModuleFolder folder(plainContent());
-    { TQuindar_Data made; }
+    {
+        TQuindar_Data made;
+    }
     {
         const auto db = dovrel::test::openAnswers(QStringLiteral("Quindar"));
         EXPECT_EQ(db->userVersion(), 1);

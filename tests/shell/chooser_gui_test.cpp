@@ -253,8 +253,8 @@ TEST_F(Chooser, AnUnreachableServerIsReportedAndTheUserChoosesThisComputer)
     ASSERT_NE(session.form, nullptr);
     EXPECT_FALSE(session.dm->connection().onServer());
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Сервер баз данных %1:5432 недоступен.")
-                                                   .arg(folder.file("no-server"))))
+    EXPECT_TRUE(dialogs.last().text.startsWith(
+        QStringLiteral("Сервер баз данных %1:5432 недоступен.").arg(folder.file("no-server"))))
         << dialogs.last().text.toStdString();
     EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
     QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);

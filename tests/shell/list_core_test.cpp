@@ -88,8 +88,9 @@ TEST_F(ExamineeList, TheOrderClauseTakesOnlyValidEntriesQuoted)
                 return quoteIdentifier(c);
         return QString();
     };
-    EXPECT_EQ(dm->orderClause(), QStringLiteral(" ORDER BY %1, %2 DESC, %3")
-                                     .arg(dm->connection().noCase(declared("FIO")), declared("AGE"), declared("QUINDAR")));
+    EXPECT_EQ(dm->orderClause(),
+              QStringLiteral(" ORDER BY %1, %2 DESC, %3")
+                  .arg(dm->connection().noCase(declared("FIO")), declared("AGE"), declared("QUINDAR")));
     dm->SortFields.clear();
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->orderClause(), "");

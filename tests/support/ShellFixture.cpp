@@ -34,7 +34,8 @@ void createShellDatabase(const QStringList& moduleColumns)
     Connection& db = *connection;
     const QString key = db.autoIncrementKey();
     QString user = QStringLiteral("CREATE TABLE \"USER\" (ID_USER %1, ID_DBUSER INTEGER, "
-                                  "FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT").arg(key);
+                                  "FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT")
+                       .arg(key);
     for (const QString& c : moduleColumns)
         user += QStringLiteral(", %1 DATE").arg(quoteIdentifier(c));
     user += QLatin1Char(')');
@@ -59,8 +60,8 @@ int addExaminee(const ExamineeRow& row)
     for (auto it = row.dates.begin(); it != row.dates.end(); ++it)
         cols << quoteIdentifier(it.key());
     auto q = db->prepare(QStringLiteral("INSERT INTO \"USER\" (%1) VALUES (%2) RETURNING ID_USER")
-                            .arg(cols.join(QStringLiteral(", ")),
-                                 QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+                             .arg(cols.join(QStringLiteral(", ")),
+                                  QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     q.bind(1, row.dbId);
     bindText(q, 2, row.fio);
     q.bind(3, row.age);
@@ -96,9 +97,9 @@ void damageStoredValue(const QString& database, const QString& table, const QStr
                 return c;
         return name;
     };
-    auto q = db->prepare(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?")
-                             .arg(quoteIdentifier(table), quoteIdentifier(declared(column)), sqlValue,
-                                  quoteIdentifier(declared(key))));
+    auto q = db->prepare(
+        QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = ?")
+            .arg(quoteIdentifier(table), quoteIdentifier(declared(column)), sqlValue, quoteIdentifier(declared(key))));
     q.bind(1, id);
     if (q.exec() != 1)
         throw DbError(QStringLiteral("no row %1 in %2").arg(id).arg(table));
