@@ -50,6 +50,13 @@ TAddDB_Form::TAddDB_Form(TDovrel_DataModule& dm, const QString& mode, int databa
     accessLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     accessLayout->addRow(QStringLiteral("Пароль"), Password_Edit);
     accessLayout->addRow(QStringLiteral("Подтверждение пароля"), PasswordAgain_Edit);
+    auto* protection = new QLabel(QStringLiteral("С паролем данные испытуемых и результаты тестов хранятся "
+                                                 "зашифрованными; без пароля данные хранятся открыто. Забытый "
+                                                 "пароль не восстановить: сохраните код восстановления."),
+                                  accessBox);
+    protection->setObjectName(QStringLiteral("Protection_Label"));
+    protection->setWordWrap(true);
+    accessLayout->addRow(protection);
 
     OK_Button = new QPushButton(QStringLiteral("&ОК"), this);
     OK_Button->setObjectName(QStringLiteral("OK_Button"));
@@ -116,11 +123,40 @@ void TAddDB_Form::OK_ButtonClick()
         case DbFormRefusal::None:
             break;
         }
+        const QString password = Password_Edit->text();
+        if (!adding && password.isEmpty() && dm_.databaseProtected(databaseId_)
+            && !Dialogs::ask(this,
+                             QStringLiteral("Снять пароль с базы данных? Без пароля данные хранятся открыто: их "
+                                            "сможет прочитать любой, у кого есть доступ к файлам."),
+                             QStringLiteral("Подтверждение"), true)) {
+            Password_Edit->setFocus();
+            return;
+        }
+        // A password on a database without one: the user may take a recovery code, shown this once.
+        QString code;
+        const bool offer = !password.isEmpty() && (adding || !dm_.databaseProtected(databaseId_));
+        const bool wanted
+            = offer && Dialogs::ask(this,
+                                    QStringLiteral("Создать код восстановления?\n\nКод восстановления открывает базу "
+                                                   "данных вместо пароля, если пароль забыт. Он будет показан "
+                                                   "один раз: запишите его и храните отдельно от компьютера. "
+                                                   "Без кода забытый пароль означает потерю данных."),
+                                    QStringLiteral("Код восстановления"));
+        QString* recoveryCode = wanted ? &code : nullptr;
         if (adding) {
-            storedId_ = dm_.addDatabase(NameDB_Edit->text(), Password_Edit->text());
+            storedId_ = dm_.addDatabase(NameDB_Edit->text(), password, recoveryCode);
         } else {
-            dm_.editDatabase(databaseId_, NameDB_Edit->text(), Password_Edit->text());
+            dm_.editDatabase(databaseId_, NameDB_Edit->text(), password, recoveryCode);
             storedId_ = databaseId_;
+        }
+        if (!code.isEmpty()) {
+            Box box{QStringLiteral("Код восстановления"),
+                    QStringLiteral("Код восстановления базы данных:\n\n%1\n\nЗапишите его. Больше он показан не "
+                                   "будет. Введите его вместо пароля при выборе базы данных, если пароль забыт.")
+                        .arg(code),
+                    BoxIcon::Information};
+            box.selectable = true;
+            Dialogs::box(this, box);
         }
         accept();
     });

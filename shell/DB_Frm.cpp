@@ -86,7 +86,9 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
 
     Password_Edit = new QLineEdit(box);
     Password_Edit->setObjectName(QStringLiteral("Password_Edit"));
-    makePasswordEdit(Password_Edit);
+    // Long enough for a recovery code too ("7K3M-QX9H-...", 34 characters), which opens a protected database
+    // whose password is forgotten.
+    makePasswordEdit(Password_Edit, 40);
     auto* passwordLabel = new QLabel(QStringLiteral("Пароль доступа:"), box);
     passwordLabel->setBuddy(Password_Edit);
 
@@ -211,7 +213,10 @@ void TDB_Form::EditDBClick()
         if (!passwordProved())
             return;
         const int id = currentDatabaseId();
-        TAddDB_Form form(dm_, QStringLiteral("Edit"), id, Password_Edit->text(), this);
+        // Proved by a recovery code (longer than any password), the form starts without a password: a new one is
+        // typed there.
+        const QString typed = Password_Edit->text();
+        TAddDB_Form form(dm_, QStringLiteral("Edit"), id, typed.size() <= kPasswordLength ? typed : QString(), this);
         form.exec();
         Password_Edit->clear();
         fillList(id);

@@ -2,6 +2,7 @@
 #include "DataMod.h"
 
 #include "Clock.h"
+#include "DataProtection.h"
 #include "MakerAddresses.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
@@ -43,6 +44,27 @@ QString columnNamed(const QStringList& columns, const QString& name)
 QString placeholders(qsizetype n)
 {
     return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+FieldPlace shellPlace(const char* column, qint64 id)
+{
+    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QString::fromLatin1(column), id};
+}
+
+// FIO, AGE, SEX and GROUP as the first four columns of `row` hold them, decrypted with `dataKey` unless it is null
+// (a clear database); an empty value stays empty and a missing age is 0.
+ExamineeInput storedParticulars(Statement& row, qint64 id, const SecureKey& dataKey)
+{
+    auto text = [&](int i, const char* column) {
+        const QString stored = columnText(row.getColumn(i));
+        return dataKey.isNull() || stored.isEmpty() ? stored : decryptText(dataKey, shellPlace(column, id), stored);
+    };
+    const Column age = row.getColumn(1);
+    return {text(0, "FIO"),
+            age.isNull() ? 0
+            : dataKey.isNull() ? age.getInt()
+                               : static_cast<int>(decryptNumber(dataKey, shellPlace("AGE", id), columnText(age))),
+            text(2, "SEX"), text(3, "GROUP")};
 }
 
 } // namespace
@@ -113,6 +135,9 @@ void TDovrel_DataModule::DataModuleDestroy()
     ini.setValue(QStringLiteral("BestFit"), BestFit);
     ini.sync();
     memory_.reset();
+    clipboardKeys_ = KeyRing();
+    proved_ = {};
+    databaseKey_ = SecureKey();
     db_.reset();
 }
 
@@ -133,18 +158,36 @@ void TDovrel_DataModule::migrate()
 
 void migrateShellDatabase(Connection& db)
 {
-    migrateSchema(db, TDovrel_DataModule::kSchemaVersion, [&db](int) {
-        // Version 1: the three shell tables, created empty where an installation did not supply them.
-        // Keys numbered by the database, so two workstations adding at once never take the same number.
-        const QString key = db.autoIncrementKey();
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB %1, NAME TEXT, PASSWORD TEXT)").arg(key));
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
-                               "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
-                    .arg(key));
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
-                    .arg(key));
-        // The list always selects one database's examinees.
-        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+    migrateSchema(db, TDovrel_DataModule::kSchemaVersion, [&db](int from) {
+        if (from < 1) {
+            // Version 1: the three shell tables, created empty where an installation did not supply them.
+            // Keys numbered by the database, so two workstations adding at once never take the same number.
+            const QString key = db.autoIncrementKey();
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB %1, NAME TEXT, PASSWORD TEXT)").arg(key));
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
+                                   "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
+                        .arg(key));
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
+                        .arg(key));
+            // The list always selects one database's examinees.
+            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+        }
+        if (from < 2) {
+            // Version 2: protected databases (their key record and the mark of a conversion under way) and the
+            // examinees' wrapped data keys. Appended where the columns end: the module date columns keep their
+            // places in files made before.
+            const QStringList dbColumns = db.columns(QStringLiteral("DB"));
+            if (!dbColumns.contains(QStringLiteral("KEYRECORD"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN KEYRECORD TEXT"));
+            if (!dbColumns.contains(QStringLiteral("CONVERSION"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN CONVERSION TEXT"));
+            if (!db.columns(QStringLiteral("USER")).contains(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"USER\" ADD COLUMN DATA_KEY TEXT"));
+            // A protected age is ciphertext: a server's integer column would refuse it, a file's takes any value.
+            // A clear age stays a number there, in text (ordered as a number, see RefreshData).
+            if (db.onServer())
+                db.exec(QStringLiteral("ALTER TABLE \"USER\" ALTER COLUMN AGE TYPE TEXT USING AGE::text"));
+        }
     });
 }
 
@@ -204,7 +247,8 @@ void TDovrel_DataModule::RefreshData()
         select << quoteIdentifier(field);
 
     // Texts in Russian order without regard to case; numbers and dates as they are (a collation means nothing for
-    // them on a file and is an error on a server).
+    // them on a file and is an error on a server). A server keeps the age in text, for the ciphertext of protected
+    // databases: a clear one is ordered as the number it holds.
     QStringList columns;
     QStringList texts;
     for (const TableColumn& c : db_->tableColumns(QStringLiteral("USER"))) {
@@ -216,12 +260,25 @@ void TDovrel_DataModule::RefreshData()
     QStringList order;
     for (const SortEntry& e : validSortEntries(SortFields, columns)) {
         const QString column = quoteIdentifier(e.column);
-        order << (texts.contains(e.column) ? db_->noCase(column) : column) +
-                     (e.descending ? QStringLiteral(" DESC") : QString());
+        const bool age = e.column.compare(QStringLiteral("AGE"), Qt::CaseInsensitive) == 0;
+        order << (age && db_->onServer()       ? QStringLiteral("CAST(%1 AS bigint)").arg(column)
+                  : texts.contains(e.column) ? db_->noCase(column)
+                                             : column) +
+                     (e.descending ? QStringLiteral(" DESC") : QString()) +
+                     // An empty value first, as on a file (a server puts NULL last by default).
+                     (db_->onServer() ? (e.descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"))
+                                      : QString());
     }
     orderClause_ = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    // Encrypted values cannot be ordered by a statement: a protected database's rows come with their wrapped keys
+    // in the order of ID_USER and are sorted once decrypted.
+    if (!databaseKey_.isNull()) {
+        select << QStringLiteral("DATA_KEY");
+        orderClause_.clear();
+    }
     userQueryText_ = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM \"USER\" WHERE ID_DBUSER = ?") + orderClause_;
+                     QStringLiteral(" FROM \"USER\" WHERE ID_DBUSER = ?") +
+                     (databaseKey_.isNull() ? orderClause_ : QStringLiteral(" ORDER BY ID_USER"));
 }
 
 void TDovrel_DataModule::ReopenUserQuery()
@@ -229,7 +286,12 @@ void TDovrel_DataModule::ReopenUserQuery()
     RefreshData();
     auto q = db_->prepare(userQueryText_);
     q.bind(1, CurrentDbId);
-    userQuery_->load(q);
+    if (databaseKey_.isNull()) {
+        userQuery_->load(q);
+        return;
+    }
+    userQuery_->load(q, &databaseKey_);
+    userQuery_->sortRows(validSortEntries(SortFields, userColumns()));
 }
 
 // --- Examinees -------------------------------------------------------------------------------------------------
@@ -237,49 +299,57 @@ void TDovrel_DataModule::ReopenUserQuery()
 qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
 {
     // The inserted row's own number, not the table's highest: another program may insert meanwhile.
-    auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") "
-                                         "VALUES (?, ?, ?, ?, ?) RETURNING ID_USER"));
+    if (databaseKey_.isNull()) {
+        auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") "
+                                             "VALUES (?, ?, ?, ?, ?) RETURNING ID_USER"));
+        q.bind(1, CurrentDbId);
+        q.bind(2, utf8(input.fio));
+        q.bind(3, input.age);
+        q.bind(4, utf8(input.sex));
+        q.bind(5, utf8(input.group));
+        const qint64 id = q.execReturning();
+        announce(CurrentDbId);
+        return id;
+    }
+    // The values are encrypted for the row's ID_USER, so the row is made first, empty, in the same transaction.
+    WriteTransaction t(*db_);
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER) VALUES (?) RETURNING ID_USER"));
     q.bind(1, CurrentDbId);
-    q.bind(2, utf8(input.fio));
-    q.bind(3, input.age);
-    q.bind(4, utf8(input.sex));
-    q.bind(5, utf8(input.group));
     const qint64 id = q.execReturning();
+    const SecureKey dataKey = SecureKey::random();
+    writeExamineeValues(id, input, &dataKey, wrapExamineeKey(databaseKey_, id, dataKey));
     announce(CurrentDbId);
+    t.commit();
     return id;
 }
 
 void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input,
                                         const std::optional<ExamineeInput>& before)
 {
-    // The values the editor started from are compared in the statement itself: a change another workstation made
-    // meanwhile leaves the row untouched instead of being overwritten.
-    QString sql = QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ? WHERE ID_USER = ?");
-    if (before)
-        sql += QStringLiteral(" AND COALESCE(FIO, '') = ? AND COALESCE(AGE, 0) = ? AND COALESCE(SEX, '') = ? "
-                              "AND COALESCE(\"GROUP\", '') = ?");
-    auto q = db_->prepare(sql);
-    q.bind(1, utf8(input.fio));
-    q.bind(2, input.age);
-    q.bind(3, utf8(input.sex));
-    q.bind(4, utf8(input.group));
-    q.bind(5, static_cast<int64_t>(id));
+    // Read, compared and written in one transaction, the row locked on a server: a change another workstation made
+    // meanwhile is refused with what the row holds now instead of being overwritten. A protected row is compared
+    // decrypted, since each writing encrypts anew.
+    WriteTransaction t(*db_);
+    auto q = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\", DATA_KEY FROM \"USER\" WHERE ID_USER = ?") +
+                          (db_->onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep()) {
+        if (before)
+            throw ExamineeChangedElsewhere(std::nullopt);
+        return;
+    }
+    const QString wrapped = columnText(q.getColumn(4));
+    const SecureKey dataKey = databaseKey_.isNull() ? SecureKey() : unwrapExamineeKey(databaseKey_, id, wrapped);
     if (before) {
-        q.bind(6, utf8(before->fio));
-        q.bind(7, before->age);
-        q.bind(8, utf8(before->sex));
-        q.bind(9, utf8(before->group));
+        const ExamineeInput current = storedParticulars(q, id, dataKey);
+        if (current.fio != before->fio || current.age != before->age || current.sex != before->sex ||
+            current.group != before->group)
+            throw ExamineeChangedElsewhere(current);
     }
-    if (q.exec() == 0 && before) {
-        auto now = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\" FROM \"USER\" WHERE ID_USER = ?"));
-        now.bind(1, static_cast<int64_t>(id));
-        std::optional<ExamineeInput> current;
-        if (now.executeStep())
-            current = ExamineeInput{columnText(now.getColumn(0)), now.getColumn(1).getInt(),
-                                    columnText(now.getColumn(2)), columnText(now.getColumn(3))};
-        throw ExamineeChangedElsewhere(current);
-    }
+    q.reset();
+    writeExamineeValues(id, input, dataKey.isNull() ? nullptr : &dataKey, wrapped);
     announce(CurrentDbId);
+    t.commit();
 }
 
 void TDovrel_DataModule::announce(qint64 dbId)
@@ -388,8 +458,13 @@ TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QStri
     q.reset();
 
     const ExamineeParams params(userQuery_->examinee(row), tested);
+    // The examinee's data key, lent for the call: the module reads and stores its results with it.
+    const SecureKey examinee = databaseKey_.isNull() ? SecureKey() : examineeKey(id);
     const auto result = [&] {
-        const ServerPasswordLoan loan(serverPassword_);
+        const ServerPasswordLoan serverLoan(serverPassword_);
+        std::optional<KeyLoan> keyLoan;
+        if (!examinee.isNull())
+            keyLoan.emplace(ExamineeKeyProperty, examinee);
         return ModuleRunner::showWind(m->library, params.params(), hooks);
     }();
     if (result.outcome != ModuleRunner::Outcome::Called)
@@ -416,7 +491,10 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
     if (!m)
         return ModuleRunner::Outcome::NotLoaded;
     const auto db = database(CurrentDbId);
-    const ServerPasswordLoan loan(serverPassword_);
+    const ServerPasswordLoan serverLoan(serverPassword_);
+    std::optional<KeyLoan> loan;
+    if (!databaseKey_.isNull())
+        loan.emplace(DatabaseKeyProperty, databaseKey_);
     return ModuleRunner::exportToExcel(m->library, CurrentDbId, db ? db->name : QString()).outcome;
 }
 
@@ -508,13 +586,15 @@ void TDovrel_DataModule::ensureClipboard()
         return;
     }
     // The columns of USER from the third on (FIO, AGE, SEX, GROUP, the module dates), with their declared types,
-    // taken once per run.
+    // taken once per run; not the data key, which belongs to the examinee's database.
     QStringList definitions;
     clipboardColumns_.clear();
     clipboardIntegers_.clear();
     const std::vector<TableColumn> columns = db_->tableColumns(QStringLiteral("USER"));
     for (size_t i = 2; i < columns.size(); ++i) {
         const auto& [name, type] = columns[i];
+        if (name.compare(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive) == 0)
+            continue;
         clipboardColumns_ << name;
         clipboardIntegers_ << type.contains(QStringLiteral("INT"), Qt::CaseInsensitive);
         definitions << quoteIdentifier(name) + QLatin1Char(' ') + (type.isEmpty() ? QStringLiteral("TEXT") : type);
@@ -532,23 +612,54 @@ QString quotedList(const QStringList& names)
         out << quoteIdentifier(n);
     return out.join(QStringLiteral(", "));
 }
+
+// The particulars a protected database stores encrypted, by column name ("" for other columns).
+const char* protectedColumn(const QString& name)
+{
+    for (const char* c : {"FIO", "AGE", "SEX", "GROUP"})
+        if (name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+            return c;
+    return "";
+}
 } // namespace
 
 void TDovrel_DataModule::copyExaminees(const QList<qint64>& ids)
 {
     ensureClipboard();
+    clipboardIds_.clear();
+    clipboardCut_ = false;
+    // The clipboard holds clear values, in memory only; the data keys of a protected database's examinees go with
+    // them (guarded), so a cut examinee pasted elsewhere keeps its key and its module results.
+    const bool fromProtected = !databaseKey_.isNull();
+    clipboardKeys_ = fromProtected ? KeyRing(static_cast<size_t>(ids.size())) : KeyRing();
     const QString columns = quotedList(clipboardColumns_);
-    auto read = db_->prepare(QStringLiteral("SELECT %1 FROM \"USER\" WHERE ID_USER = ?").arg(columns));
+    auto read = db_->prepare(QStringLiteral("SELECT %1, DATA_KEY FROM \"USER\" WHERE ID_USER = ?").arg(columns));
     auto write = memory_->prepare(
         QStringLiteral("INSERT INTO sys (%1) VALUES (%2)").arg(columns, placeholders(clipboardColumns_.size())));
+    const int keyColumn = static_cast<int>(clipboardColumns_.size());
+    SecureKey dataKey;
     WriteTransaction t(*memory_);
     for (qint64 id : ids) {
         read.bind(1, static_cast<int64_t>(id));
         if (read.executeStep()) {
-            for (int i = 0; i < clipboardColumns_.size(); ++i)
-                write.bind(i + 1, read.getColumn(i));
+            if (fromProtected) {
+                unwrapExamineeKey(databaseKey_, id, columnText(read.getColumn(keyColumn)), dataKey);
+                clipboardKeys_.add(id, dataKey);
+            }
+            for (int i = 0; i < clipboardColumns_.size(); ++i) {
+                const Column value = read.getColumn(i);
+                const char* column = protectedColumn(clipboardColumns_[i]);
+                if (!fromProtected || !*column || value.isNull() || columnText(value).isEmpty())
+                    write.bind(i + 1, value);
+                else if (qstrcmp(column, "AGE") == 0)
+                    write.bind(i + 1, static_cast<long long>(
+                                          decryptNumber(dataKey, shellPlace(column, id), columnText(value))));
+                else
+                    bindText(write, i + 1, decryptText(dataKey, shellPlace(column, id), columnText(value)));
+            }
             write.exec();
             write.reset();
+            clipboardIds_.push_back(id);
         }
         read.reset();
     }
@@ -560,6 +671,7 @@ void TDovrel_DataModule::cutExaminees(const QList<qint64>& ids)
 {
     copyExaminees(ids);
     deleteExaminees(ids);
+    clipboardCut_ = true;
     ReopenUserQuery();
 }
 
@@ -567,29 +679,107 @@ int TDovrel_DataModule::pasteExaminees()
 {
     if (!memory_ || !clipboardFilled_)
         return 0;
+    // The first paste after a cut moves the examinees: their ID_USER, and so their module results, stay theirs.
+    const bool move = clipboardCut_;
+    const bool fromProtected = clipboardKeys_.size() > 0;
+    const SecureKey* target = databaseKey_.isNull() ? nullptr : &databaseKey_;
+    if (move && fromProtected && !target) {
+        // Into a clear database: the results are decrypted first, while their keys are at hand. Broken off here,
+        // the examinees are as after a cut without a paste.
+        convertResults(clipboardKeys_, false);
+    }
+    const bool encryptResults = move && !fromProtected && target;
+    KeyRing newKeys(encryptResults ? clipboardIds_.size() : 0);
+
     const QString columns = quotedList(clipboardColumns_);
     auto read = memory_->prepare(QStringLiteral("SELECT %1 FROM sys ORDER BY rowid").arg(columns));
-    auto write = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, %1) VALUES (?, %2)")
-                                  .arg(columns, placeholders(clipboardColumns_.size())));
+    // Into a protected database the particulars are written only encrypted, once the row's ID_USER is known.
+    QStringList written;
+    for (const QString& c : clipboardColumns_)
+        if (!target || !*protectedColumn(c))
+            written << c;
+    const QString head = move ? QStringLiteral("ID_USER, ID_DBUSER") : QStringLiteral("ID_DBUSER");
+    QStringList values(written.size() + (move ? 2 : 1), QStringLiteral("?"));
+    auto insert = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (%1%2%3) VALUES (%4) RETURNING ID_USER")
+                                   .arg(head, written.isEmpty() ? QString() : QStringLiteral(", "),
+                                        quotedList(written), values.join(QStringLiteral(", "))));
+    auto encrypt = db_->prepare(QStringLiteral(
+        "UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
     int pasted = 0;
     try {
         WriteTransaction t(*db_);
+        if (encryptResults) {
+            // The results follow after the commit; broken off, the next opening finishes them.
+            auto mark = db_->prepare(QStringLiteral("UPDATE \"DB\" SET CONVERSION = 'protect' WHERE ID_DB = ?"));
+            mark.bind(1, CurrentDbId);
+            mark.exec();
+        }
+        SecureKey dataKey;
+        size_t row = 0;
         while (read.executeStep()) {
-            write.bind(1, CurrentDbId);
+            int index = 1;
+            if (move)
+                insert.bind(index++, static_cast<int64_t>(clipboardIds_[row]));
+            insert.bind(index++, CurrentDbId);
+            QString particulars[4];
+            std::optional<qint64> age;
             for (int i = 0; i < clipboardColumns_.size(); ++i) {
                 const Column value = read.getColumn(i);
+                const bool empty = value.isNull() || (!clipboardIntegers_[i] && value.getString().empty());
+                if (const char* c = protectedColumn(clipboardColumns_[i]); target && *c) {
+                    if (!empty && qstrcmp(c, "AGE") == 0)
+                        age = value.getInt64();
+                    else if (!empty)
+                        particulars[qstrcmp(c, "FIO") == 0 ? 0 : qstrcmp(c, "SEX") == 0 ? 2 : 3] = columnText(value);
+                    continue;
+                }
                 // An empty text (an examinee without a group, say) comes back as null; numbers and dates as they were.
-                if (!clipboardIntegers_[i] && (value.isNull() || value.getString().empty()))
-                    write.bind(i + 2);
+                if (empty && !clipboardIntegers_[i])
+                    insert.bind(index++);
                 else
-                    write.bind(i + 2, value);
+                    insert.bind(index++, value);
             }
-            write.exec();
-            write.reset();
+            const qint64 id = insert.execReturning();
+            insert.reset();
+            if (target) {
+                if (move && fromProtected)
+                    clipboardKeys_.keyAt(row, dataKey);
+                else
+                    dataKey.randomize();
+                if (encryptResults)
+                    newKeys.add(id, dataKey);
+                auto bindSealed = [&](int at, const char* column, const QString& v) {
+                    if (v.isEmpty())
+                        encrypt.bind(at);
+                    else
+                        bindText(encrypt, at, encryptText(dataKey, shellPlace(column, id), v));
+                };
+                bindSealed(1, "FIO", particulars[0]);
+                if (age)
+                    bindText(encrypt, 2, encryptNumber(dataKey, shellPlace("AGE", id), *age));
+                else
+                    encrypt.bind(2);
+                bindSealed(3, "SEX", particulars[2]);
+                bindSealed(4, "GROUP", particulars[3]);
+                bindText(encrypt, 5, wrapExamineeKey(*target, id, dataKey));
+                encrypt.bind(6, static_cast<int64_t>(id));
+                encrypt.exec();
+                encrypt.reset();
+            }
             ++pasted;
+            ++row;
         }
         announce(CurrentDbId);
         t.commit();
+        if (move) {
+            // Pasted again, the rows are copies; the moved examinees' keys are not needed any more.
+            clipboardCut_ = false;
+            clipboardKeys_ = KeyRing();
+        }
+        if (encryptResults) {
+            convertResults(newKeys, true);
+            setConversionMark(CurrentDbId, nullptr);
+        }
     } catch (...) {
         ReopenUserQuery();
         throw;

@@ -5,10 +5,24 @@
 // Calc_Unit.h, ExamineeModel.h, ModuleRunner.h, ShellModules.h, MakerAddresses.h, Catalogue.h).
 //
 // The shell database DB/Dovrel.db:
-//   "DB"(ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, PASSWORD TEXT)
+//   "DB"(ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, PASSWORD TEXT, KEYRECORD TEXT, CONVERSION TEXT)
 //   "USER"(ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT,
-//          "GROUP" TEXT, then one DATE column per module section of Dovrel_Mod.ini, dates as ISO text)
+//          "GROUP" TEXT, then one DATE column per module section of Dovrel_Mod.ini, dates as ISO text, and DATA_KEY
+//          TEXT among them: where it stands depends on the schema version the file was made with; on a server AGE
+//          is TEXT, a number in the clear or ciphertext, since an integer column there refuses the ciphertext)
 //   "GROUP"(ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, "DESC" TEXT)
+//
+// Protected examinee databases (DataProtection.h). A database with a password has a key record (DB.KEYRECORD,
+// which proves the password: PASSWORD stays empty) and each of its examinees a data key wrapped by the database key
+// (USER.DATA_KEY); FIO, AGE, SEX and GROUP are stored encrypted with the examinee's key (an empty value stays empty),
+// and so are the examinee's module results in the modules' databases. A database without a password is stored in
+// the clear, as are the test dates and IDs of all. The database key is held in guarded memory while the database is
+// open and wiped when another is opened or the data module ends.
+// Setting or removing a password converts the shell's rows in one transaction and each module's rows in one of the
+// module's (ProtectResults, ManParams.h). The shell file and the module files are separate databases, so DB.CONVERSION
+// marks a conversion under way ("protect" or "unprotect"): the next opening with the password finishes it
+// (the module conversions skip what is done already) before anything reads the database.
+// A database with a password hash from before (PASSWORD set, no key record) is protected at its first opening.
 
 #include "Calc_Unit.h"
 #include "Catalogue.h"
@@ -18,6 +32,9 @@
 #include "ExamineeModel.h"
 #include "ModuleRunner.h"
 #include "ShellModules.h"
+
+#include "KeyHandOver.h"
+#include "SecureKey.h"
 
 #include <QList>
 #include <QString>
@@ -63,7 +80,7 @@ struct ExamineeGroup {
 
 class TDovrel_DataModule {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // DataModuleCreate: writes the system-scope setting "Path" (skipped silently when not writable; tests redirect
     // it with QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder)); makes an installed
@@ -117,29 +134,41 @@ public:
     // --- Catalogue of examinee databases
     std::vector<ExamineeDatabase> databases();         // by name, without regard to case
     std::optional<ExamineeDatabase> database(int id);
-    // The password check of the chooser: the typed text proves the database's password.
+    // The password check of the chooser: the typed text proves the database's password, or for a protected
+    // database its recovery code. The database key it opens is kept for the openDatabase or editDatabase of that
+    // database that follows (a database with only a password hash is protected here, at its first opening).
+    // Throws KeyRecordDamaged for a damaged key record.
     bool checkPassword(int id, const QString& typed);
+    // Whether the database's values are stored encrypted (it has a password).
+    bool databaseProtected(int id);
     // The checks of the database form's OK, in order: both password fields equal; in adding mode, no database
     // whose NAME equals the typed name (as typed, compared without regard to case).
     DbFormRefusal checkDatabaseForm(bool adding, const QString& name, const QString& password,
                                     const QString& passwordAgain);
-    // Stores a new database (name trimmed, password hashed; empty password = empty text), makes it the open
-    // database (CurrentDbId), and returns its ID_DB.
-    int addDatabase(const QString& name, const QString& password);
-    // Changes a database's name and password the same way and makes it the open database.
-    void editDatabase(int id, const QString& name, const QString& password);
+    // Stores a new database (name trimmed; with a password, a key record for a new database key), makes it the
+    // open database (CurrentDbId), and returns its ID_DB. With `recoveryCode`, a recovery code is made and written
+    // there, to be shown once.
+    int addDatabase(const QString& name, const QString& password, QString* recoveryCode = nullptr);
+    // Changes a database's name and password and makes it the open database. A password set on a clear database
+    // encrypts its examinees and their module results (`recoveryCode` as above); an empty one on a protected
+    // database decrypts them; another password re-wraps the database key only. A protected database needs its key:
+    // its password proved just before (checkPassword) or the database open.
+    void editDatabase(int id, const QString& name, const QString& password, QString* recoveryCode = nullptr);
     // Whether the database is the open one.
     bool isOpenDatabase(int id) const { return id != 0 && id == CurrentDbId; }
     // Deletes the catalogue row only (its examinees stay in USER). Throws Error for the open database.
     void deleteDatabase(int id);
-    // Makes a database the open one (the chooser's OK).
-    void openDatabase(int id) { CurrentDbId = id; }
+    // Makes a database the open one (the chooser's OK), with the key its password check opened, and finishes a
+    // conversion broken off. Throws Error for a protected database whose password was not proved.
+    void openDatabase(int id);
+    // The open database's key; null for a database without a password.
+    const SecureKey& databaseKey() const { return databaseKey_; }
 
     // --- Examinees
     // Inserts into the open database; returns the new ID_USER.
     qint64 addExaminee(const ExamineeInput& input);
     // With `before` (the values the editor started from), the row is written only when it still holds them;
-    // otherwise throws ExamineeChangedElsewhere with what it holds now.
+    // otherwise throws ExamineeChangedElsewhere with what it holds now (decrypted in a protected database).
     void updateExaminee(qint64 id, const ExamineeInput& input, const std::optional<ExamineeInput>& before = {});
     // Deletes exactly these examinees in one statement (module data is not touched).
     void deleteExaminees(const QList<qint64>& ids);
@@ -183,8 +212,11 @@ public:
     void copyExaminees(const QList<qint64>& ids);
     // copyExaminees, then deletes them at once and reloads the list.
     void cutExaminees(const QList<qint64>& ids);
-    // Inserts the clipboard's rows into the open database with new ID_USER values (one transaction) and reloads
-    // the list; returns how many. The clipboard keeps its rows.
+    // Inserts the clipboard's rows into the open database (one transaction) and reloads the list; returns how many.
+    // The clipboard keeps its rows. Cut examinees keep their ID_USER at their first paste, so their module results
+    // stay theirs: between protected databases only their data keys are re-wrapped; into or out of a protected
+    // database their results are encrypted or decrypted by the modules. Copies (and every later paste) get new
+    // ID_USER values, and in a protected database keys of their own; module results are not copied.
     int pasteExaminees();
     // Set by the first cut or copy of the run.
     bool clipboardFilled() const { return clipboardFilled_; }
@@ -214,6 +246,21 @@ private:
     void writeRegistryPath();
     void ensureClipboard();
     void announce(qint64 dbId);
+    QStringList clipboardSourceColumns();
+
+    // Protection (Protection.cpp)
+    SecureKey takeKey(int id);
+    SecureKey protectDatabase(int id, const QString& password, QString* recoveryCode);
+    void unprotectDatabase(int id, const SecureKey& key);
+    void finishConversion(int id);
+    void setConversionMark(int id, const char* mark);
+    KeyRing examineeKeys(int id, const SecureKey& databaseKey);
+    void convertResults(const KeyRing& keys, bool protect);
+    // Writes FIO, AGE, SEX and GROUP of an examinee: encrypted with `dataKey` (stored wrapped too) when given.
+    void writeExamineeValues(qint64 id, const ExamineeInput& input, const SecureKey* dataKey,
+                             const QString& wrappedKey = {});
+    // The examinee's data key in the open (protected) database.
+    SecureKey examineeKey(qint64 id);
 
     QByteArray serverPassword_;
     std::unique_ptr<Connection> db_;
@@ -226,6 +273,18 @@ private:
     QString orderClause_;
     bool clipboardFilled_ = false;
     bool destroyed_ = false;
+    // The clipboard's rows came from a cut (their ID_USER kept until the first paste) in this order, with their data
+    // keys when they came from a protected database.
+    std::vector<qint64> clipboardIds_;
+    bool clipboardCut_ = false;
+    KeyRing clipboardKeys_;
+
+    struct ProvedKey {
+        int id = 0;
+        SecureKey key;
+    };
+    ProvedKey proved_;       // opened by the last password check, for the opening or change that follows
+    SecureKey databaseKey_;  // the open database's key; null when it has no password
 };
 
 // The shell database's schema brought to TDovrel_DataModule::kSchemaVersion (the tables DB, USER, GROUP without

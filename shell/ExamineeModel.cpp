@@ -2,12 +2,15 @@
 #include "ExamineeModel.h"
 
 #include "Database.h"
+#include "FieldCipher.h"
 
 #include "RuDate.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace dovrel {
 
@@ -223,7 +226,7 @@ QStringList ExamineeModel::dateFields() const
     return store_->dateFields;
 }
 
-void ExamineeModel::load(Statement& statement)
+void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
 {
     beginResetModel();
     Store& s = *store_;
@@ -232,16 +235,32 @@ void ExamineeModel::load(Statement& statement)
     s.rowOfId.clear();
     const int n = s.dateCount();
     auto text = [&](int i) { return columnText(statement.getColumn(i)); };
+    SecureKey dataKey; // one guarded allocation for all rows
+    const QString store = QStringLiteral("Dovrel"), table = QStringLiteral("USER");
+    // A protected value: an empty one stays empty (nothing to hide), any other must decrypt at its place.
+    auto clear = [&](int i, const QString& column, qint64 id) {
+        const QString stored = text(i);
+        return stored.isEmpty() ? stored : decryptText(dataKey, {store, table, column, id}, stored);
+    };
     try {
         while (statement.executeStep()) {
             Row r;
             r.id = statement.getColumn(0).getInt64();
             r.dbId = statement.getColumn(1).getInt64();
-            r.fio = text(2);
             const auto age = statement.getColumn(3);
-            r.age = age.isNull() ? kNoAge : age.getInt();
-            r.sex = text(4);
-            r.group = text(5);
+            if (databaseKey) {
+                unwrapExamineeKey(*databaseKey, r.id, text(6 + n), dataKey);
+                r.fio = clear(2, QStringLiteral("FIO"), r.id);
+                const FieldPlace agePlace{store, table, QStringLiteral("AGE"), r.id};
+                r.age = age.isNull() ? kNoAge : static_cast<qint32>(decryptNumber(dataKey, agePlace, text(3)));
+                r.sex = clear(4, QStringLiteral("SEX"), r.id);
+                r.group = clear(5, QStringLiteral("GROUP"), r.id);
+            } else {
+                r.fio = text(2);
+                r.age = age.isNull() ? kNoAge : age.getInt();
+                r.sex = text(4);
+                r.group = text(5);
+            }
             for (int k = 0; k < n; ++k) {
                 const auto d = statement.getColumn(6 + k);
                 s.dates.push_back(d.isNull() ? kNoDate : julianDayOf(d.getText()));
@@ -257,6 +276,109 @@ void ExamineeModel::load(Statement& statement)
     s.rowOfId.reserve(static_cast<qsizetype>(s.rows.size()));
     for (size_t i = 0; i < s.rows.size(); ++i)
         s.rowOfId.insert(s.rows[i].id, static_cast<int>(i));
+    endResetModel();
+}
+
+namespace {
+// The texts' places in Russian order without regard to case, equal texts (in that order) sharing one: each
+// distinct text gets its collation key once, so a column of few distinct values (sex, groups, common names) costs
+// little more than its numbers.
+std::vector<qint64> noCaseRanks(const std::vector<const QString*>& texts)
+{
+    QHash<QString, int> distinctIndex;
+    std::vector<const QString*> distinct;
+    std::vector<int> indexOf(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto found = distinctIndex.constFind(*texts[i]);
+        if (found != distinctIndex.constEnd()) {
+            indexOf[i] = found.value();
+        } else {
+            indexOf[i] = static_cast<int>(distinct.size());
+            distinctIndex.insert(*texts[i], indexOf[i]);
+            distinct.push_back(texts[i]);
+        }
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (const QString* t : distinct)
+        keys.push_back(noCaseSortKey(*t));
+    std::vector<int> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::vector<qint64> rank(distinct.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] = k > 0 && keys[order[k]].compare(keys[order[k - 1]]) == 0 ? rank[order[k - 1]] : qint64(k);
+    std::vector<qint64> out(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        out[i] = rank[indexOf[i]];
+    return out;
+}
+} // namespace
+
+void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
+{
+    Store& s = *store_;
+    const size_t count = s.rows.size();
+    // One number per row and entry: texts by their place in Russian order, the rest as numbers (Julian days for
+    // dates).
+    struct Entry {
+        bool descending = false;
+        std::vector<qint64> numbers;
+    };
+    std::vector<Entry> entries;
+    for (const SortEntry& e : order) {
+        Entry entry;
+        entry.descending = e.descending;
+        const int column = columnOfField(e.column);
+        if (column == FioColumn || column == SexColumn || column == GroupColumn) {
+            std::vector<const QString*> texts;
+            texts.reserve(count);
+            for (const Row& r : s.rows)
+                texts.push_back(column == FioColumn ? &r.fio : column == SexColumn ? &r.sex : &r.group);
+            entry.numbers = noCaseRanks(texts);
+        } else if (column >= 0 || e.column.compare(QStringLiteral("ID_DBUSER"), Qt::CaseInsensitive) == 0) {
+            entry.numbers.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                const Row& r = s.rows[i];
+                // A null age sorts first, as NULL does in an order clause; so does a date never set (0).
+                entry.numbers.push_back(column == IdColumn    ? r.id
+                                        : column == AgeColumn ? (r.age == kNoAge ? std::numeric_limits<qint64>::min()
+                                                                                 : qint64(r.age))
+                                        : column < 0          ? r.dbId
+                                                              : qint64(s.date(int(i), column - FirstDateColumn)));
+            }
+        } else {
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty())
+        return;
+
+    std::vector<int> permutation(count);
+    std::iota(permutation.begin(), permutation.end(), 0);
+    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+        for (const Entry& e : entries)
+            if (e.numbers[a] != e.numbers[b])
+                return e.descending ? e.numbers[a] > e.numbers[b] : e.numbers[a] < e.numbers[b];
+        return false;
+    });
+
+    beginResetModel();
+    std::vector<Row> rows;
+    rows.reserve(count);
+    std::vector<qint32> dates;
+    dates.reserve(s.dates.size());
+    const int n = s.dateCount();
+    for (int from : permutation) {
+        rows.push_back(std::move(s.rows[static_cast<size_t>(from)]));
+        for (int k = 0; k < n; ++k)
+            dates.push_back(s.date(from, k));
+    }
+    s.rows = std::move(rows);
+    s.dates = std::move(dates);
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        s.rowOfId[s.rows[i].id] = static_cast<int>(i);
     endResetModel();
 }
 

@@ -2,6 +2,7 @@
 // The examinee list (User_Query) as an item model, and the search over it in its current order.
 
 #include "ShellModules.h"
+#include "Sorting.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -15,6 +16,7 @@
 
 namespace dovrel {
 
+class SecureKey;
 class Statement;
 
 // One examinee row as the shell reads it.
@@ -62,9 +64,17 @@ public:
 
     // Used by the data module: sets the module columns and replaces all rows by the statement's result.
     // The statement yields ID_USER, ID_DBUSER, FIO, AGE, SEX, GROUP, then the date columns in that order.
+    // With the key of a protected database it yields each examinee's wrapped data key after the dates, and FIO,
+    // AGE, SEX and GROUP are decrypted with that (a damaged value or key throws DamagedValue, no row loaded).
     void setModuleColumns(const std::vector<ModuleInfo>& modules);
     QStringList dateFields() const;
-    void load(Statement& statement);
+    void load(Statement& statement, const SecureKey* databaseKey = nullptr);
+    // Orders the loaded rows as an order clause of those entries would (texts in Russian order without regard to
+    // case, through collation keys computed once per distinct text; numbers and dates by value, nulls first, DESC
+    // reversed);
+    // rows equal in every entry keep their order. For the encrypted values of a protected database, which no
+    // statement can order. An entry of a column the model does not hold orders nothing.
+    void sortRows(const std::vector<SortEntry>& order);
 
 private:
     struct Row;

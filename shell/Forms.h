@@ -16,7 +16,9 @@ namespace dovrel {
 void fixDialogSize(QDialog* dialog, QSize designSize);
 
 // A password field: at most `maxLength` characters, each shown as "*".
-void makePasswordEdit(QLineEdit* edit, int maxLength = 16);
+// The longest password of an examinee database.
+inline constexpr int kPasswordLength = 16;
+void makePasswordEdit(QLineEdit* edit, int maxLength = kPasswordLength);
 
 // An icon from the desktop's icon theme, else the program's own picture of that name (":/icons/<name>-24.png").
 QIcon themeIcon(const QString& themeName, const QString& ownName);

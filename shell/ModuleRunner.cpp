@@ -159,4 +159,11 @@ ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const s
     });
 }
 
+ModuleRunner::Result ModuleRunner::protectResults(const QString& library, bool protect)
+{
+    return callExport<ProtectResultsFunction>(library, "ProtectResults", [&](ProtectResultsFunction protectResults) {
+        return protectResults(protect ? 1 : 0);
+    });
+}
+
 } // namespace dovrel

@@ -58,6 +58,9 @@ public:
     // ResearchData (ManParams.h): `call` makes the call with the export found and gives its result. NoFunction for
     // a module without the export.
     static Result researchData(const QString& library, const std::function<uint8_t(ResearchDataFunction)>& call);
+    // ProtectResults(protect) for the examinees whose keys the caller lends (ManParams.h). NoFunction for a module
+    // without the export.
+    static Result protectResults(const QString& library, bool protect);
 };
 
 } // namespace dovrel

@@ -25,6 +25,10 @@ std::optional<research::Dataset> CollectResearchData(TDovrel_DataModule& dm, con
     const qint64 total = kShare * static_cast<qint64>(std::max<std::size_t>(modules.size(), 1));
     bool stopped = false;
     QSet<QString> codes;
+    // A protected database's key, lent for the calls: each module decrypts its results and the examinees with it.
+    std::optional<KeyLoan> loan;
+    if (!dm.databaseKey().isNull())
+        loan.emplace(DatabaseKeyProperty, dm.databaseKey());
     for (std::size_t k = 0; k < modules.size(); ++k) {
         const ModuleInfo& m = modules[k];
         const research::CountProgress share = [&](int done, int count) {
@@ -33,7 +37,7 @@ std::optional<research::Dataset> CollectResearchData(TDovrel_DataModule& dm, con
             return !stopped;
         };
         std::optional<research::TestResults> results;
-        const ServerPasswordLoan loan = dm.lendServerPassword();
+        const ServerPasswordLoan serverLoan = dm.lendServerPassword();
         const ModuleRunner::Result call = ModuleRunner::researchData(m.library, [&](ResearchDataFunction function) {
             results = research::callResearchData(function, dm.CurrentDbId, share);
             return uint8_t(results ? 1 : 0);

@@ -82,9 +82,11 @@ void BM_BareSortedQuery(benchmark::State& state)
     if (!e)
         return;
     auto& db = e->list->connection();
+    // A server keeps the age in text (for protected databases' ciphertext); the list orders it as a number.
     const QString sql = QStringLiteral("SELECT ID_USER, ID_DBUSER, FIO, AGE, SEX, \"GROUP\" FROM \"USER\" "
-                                       "WHERE ID_DBUSER = ? ORDER BY %1, AGE DESC")
-                            .arg(db.noCase(QStringLiteral("FIO")));
+                                       "WHERE ID_DBUSER = ? ORDER BY %1, %2 DESC")
+                            .arg(db.noCase(QStringLiteral("FIO")),
+                                 db.onServer() ? QStringLiteral("CAST(AGE AS bigint)") : QStringLiteral("AGE"));
     for (auto _ : state) {
         auto q = db.prepare(sql);
         q.bind(1, e->list->CurrentDbId);

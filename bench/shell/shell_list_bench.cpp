@@ -1,7 +1,10 @@
 // The examinee list of a database with 100,000 examinees: reloading it sorted by FIO and then AGE descending
 // through the list model, moving back to a remembered examinee, and the bare query on the same data, through the
-// database layer and on the engine's own interface.
+// database layer and on the engine's own interface. The same for a database with a password, whose particulars
+// are encrypted: the list decrypted and sorted in memory, beside the bare query that reads the same rows unsorted
+// and decrypts them, and the opening of such a database (the password's key derivation).
 #include "DataMod.h"
+#include "DataProtection.h"
 #include "Sorting.h"
 #include "ProgramFolder.h"
 
@@ -22,6 +25,9 @@ using dovrel::TDovrel_DataModule;
 constexpr int kExaminees = 100000;
 
 TDovrel_DataModule* dataModule = nullptr;
+TDovrel_DataModule* protectedModule = nullptr; // the same examinees in a database with a password
+int protectedId = 0;
+const QString kPassword = QStringLiteral("Пароль-бенчмарка");
 QString databasePath;
 
 // Surnames, names and patronymics in mixed letter case, many equal surnames: the order needs the collation
@@ -186,6 +192,59 @@ void BM_EngineQueryUnsorted(benchmark::State& state)
 }
 BENCHMARK(BM_EngineQueryUnsorted)->Unit(benchmark::kMillisecond);
 
+void BM_ProtectedListSortedFioAgeDesc(benchmark::State& state)
+{
+    protectedModule->SortFields = {"FIO", "AGE DESC"};
+    for (auto _ : state)
+        protectedModule->ReopenUserQuery();
+    state.counters["rows"] = protectedModule->userQuery().rowCount();
+}
+BENCHMARK(BM_ProtectedListSortedFioAgeDesc)->Unit(benchmark::kMillisecond);
+
+void BM_ProtectedListUnsorted(benchmark::State& state)
+{
+    protectedModule->SortFields.clear();
+    for (auto _ : state)
+        protectedModule->ReopenUserQuery();
+}
+BENCHMARK(BM_ProtectedListUnsorted)->Unit(benchmark::kMillisecond);
+
+// The floor of the protected list: the same rows read unsorted through the database layer, each examinee's key
+// unwrapped and the four particulars decrypted into texts, nothing kept.
+void BM_ProtectedBareQueryAndDecryption(benchmark::State& state)
+{
+    const dovrel::SecureKey& databaseKey = protectedModule->databaseKey();
+    const QString store = "Dovrel", table = "USER";
+    for (auto _ : state) {
+        auto q = protectedModule->connection().prepare(
+            QString(kBareSelect).replace("FROM", ", DATA_KEY FROM"));
+        q.bind(1, protectedId);
+        dovrel::SecureKey key;
+        qint64 n = 0;
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(0).getInt64();
+            dovrel::unwrapExamineeKey(databaseKey, id, dovrel::columnText(q.getColumn(9)), key);
+            QString fio = dovrel::decryptText(key, {store, table, "FIO", id}, dovrel::columnText(q.getColumn(2)));
+            n += dovrel::decryptNumber(key, {store, table, "AGE", id}, dovrel::columnText(q.getColumn(3)));
+            QString sex = dovrel::decryptText(key, {store, table, "SEX", id}, dovrel::columnText(q.getColumn(4)));
+            QString group = dovrel::decryptText(key, {store, table, "GROUP", id}, dovrel::columnText(q.getColumn(5)));
+            benchmark::DoNotOptimize(fio);
+            benchmark::DoNotOptimize(sex);
+            benchmark::DoNotOptimize(group);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_ProtectedBareQueryAndDecryption)->Unit(benchmark::kMillisecond);
+
+// Opening a protected database: the password proved (Argon2id, interactive limits) and the database key opened.
+void BM_OpenProtectedDatabase(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(protectedModule->checkPassword(protectedId, kPassword));
+}
+BENCHMARK(BM_OpenProtectedDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,9 +263,18 @@ int main(int argc, char** argv)
     databasePath = folder.filePath("DB/Dovrel.db");
 
     TDovrel_DataModule dm;
+    // The same examinees twice (one seed): once in the clear, once given a password, which encrypts them.
+    protectedId = dm.addDatabase("Большая закрытая", "");
+    fill(dm);
+    dm.editDatabase(protectedId, "Большая закрытая", kPassword);
     dm.addDatabase("Большая", "");
     fill(dm);
     dataModule = &dm;
+    TDovrel_DataModule secret;
+    if (!secret.checkPassword(protectedId, kPassword))
+        return 1;
+    secret.openDatabase(protectedId);
+    protectedModule = &secret;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -214,5 +282,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dataModule = nullptr;
+    protectedModule = nullptr;
     return 0;
 }

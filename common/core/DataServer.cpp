@@ -4,6 +4,7 @@
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QVariantMap>
 
 namespace dovrel {
@@ -123,6 +124,11 @@ std::unique_ptr<Connection> openModuleDatabase(const QString& module, Connection
     if (const auto server = dataServer())
         return std::make_unique<Connection>(inSchema(*server, module.toLower()), mode, lentServerPassword());
     return std::make_unique<Connection>(userDatabasePath(module), mode);
+}
+
+bool moduleDatabaseMayExist(const QString& module)
+{
+    return dataServer() || QFileInfo::exists(userDatabasePath(module));
 }
 
 } // namespace dovrel

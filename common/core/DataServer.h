@@ -58,6 +58,9 @@ QString lentServerPassword();
 std::unique_ptr<Connection> openShellDatabase(Connection::Mode mode);
 // A module's answer database: DB/<module>/user.db, or the schema <module in lower case> on the server.
 std::unique_ptr<Connection> openModuleDatabase(const QString& module, Connection::Mode mode);
+// Whether a module may hold answers: on a server always (its schema is cheap to look into), on the files when its
+// user.db exists. Asking makes nothing, so a module never called keeps no file.
+bool moduleDatabaseMayExist(const QString& module);
 // The server settings of a schema on `server`.
 ServerSettings inSchema(ServerSettings server, const QString& schema);
 

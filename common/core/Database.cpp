@@ -32,6 +32,11 @@ int compareNoCase(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+QCollatorSortKey noCaseSortKey(const QString& text)
+{
+    return russianCollator().sortKey(text);
+}
+
 // --- Column ----------------------------------------------------------------------------------------------------
 
 int Column::getInt() const { return statement_->intValue(index_); }

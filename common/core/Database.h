@@ -43,6 +43,7 @@
 // (isLockError tells such a lock, lockAware turns it into DbLocked).
 #include "Errors.h"
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
 
@@ -278,6 +279,9 @@ QString quoteIdentifier(const QString& name);
 
 // The comparison noCase() orders by: Russian order, letter case ignored. <0, 0, >0.
 int compareNoCase(const QString& a, const QString& b);
+// The same order as a key computed once per text, for sorting many rows in memory (values no statement can order,
+// being encrypted): noCaseSortKey(a).compare(noCaseSortKey(b)) agrees with compareNoCase(a, b).
+QCollatorSortKey noCaseSortKey(const QString& text);
 
 // Text of a column that may be NULL: empty then. The whole stored text, a NUL inside included; bytes that are not
 // UTF-8 read as U+FFFD (isSoundText() tells such a text from a whole one).

@@ -61,12 +61,22 @@ using ResearchReceiveFunction = void(DOVREL_CALL*)(void* Context, const uint8_t*
 using ResearchDataFunction = uint8_t(DOVREL_CALL*)(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
                                                    ResearchReceiveFunction Receive);
 
+// Optional. Encrypts (Protect 1) or decrypts (Protect 0) the module's stored results of the examinees whose data
+// keys the shell lends for the call under ExamineeKeysProperty: a password set on or removed from their examinee
+// database, or examinees moved between a protected and a clear database. One transaction in the module's database;
+// a value already in the asked form is left as it is, so a conversion broken off (the program killed) is finished
+// by calling again. Returns 1 when done (also when the module holds nothing for them), 0 when it failed, with nothing
+// changed; it shows no window and no message, and no exception crosses. A module that stores nothing of an
+// examinee's results may leave it out.
+using ProtectResultsFunction = uint8_t(DOVREL_CALL*)(uint8_t Protect);
+
 #if defined(DOVREL_MODULE_BUILD)
 DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params);
 DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName);
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored);
 DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, ResearchProgressFunction Progress,
                                                ResearchReceiveFunction Receive);
+DOVREL_EXPORT uint8_t DOVREL_CALL ProtectResults(uint8_t Protect);
 #endif
 }
 
@@ -86,6 +96,9 @@ inline constexpr char DialogsProperty[] = "dovrel.dialogs";
 // The current examinee's data key during ShowWind; the open database's key during ExportToExcel and ResearchData.
 inline constexpr char ExamineeKeyProperty[] = "dovrel.examineeKey";
 inline constexpr char DatabaseKeyProperty[] = "dovrel.databaseKey";
+// quintptr: the address of a dovrel::KeyRing (KeyHandOver.h) with the data keys of the examinees whose results
+// ProtectResults converts, for that call.
+inline constexpr char ExamineeKeysProperty[] = "dovrel.examineeKeys";
 // QVariantMap: the PostgreSQL server that holds the examinee data (keys host, port, database, user, sslmode,
 // service; DataServer.h), set by the shell for its whole run; not set: SQLite files in the DB folder. A module then
 // keeps its answer table in its own schema there and reads the shell's examinees from the schema "dovrel".

@@ -6,8 +6,6 @@
 #include "ProgramFolder.h"
 #include "StoredValue.h"
 
-#include <QFileInfo>
-
 namespace dovrel {
 
 namespace {
@@ -52,7 +50,7 @@ QSet<int> examineesWithResult(const QString& module, const QString& table, const
     QSet<int> out;
     // Asking must not make the database: a module never called yet has no file (on a server, a read-only
     // connection makes no schema).
-    if (!dataServer() && !QFileInfo::exists(userDatabasePath(module)))
+    if (!moduleDatabaseMayExist(module))
         return out;
     const auto connection = openModuleDatabase(module, Connection::Mode::ReadOnly);
     Connection& db = *connection;

@@ -2,10 +2,13 @@
 
 #include "DataServer.h"
 #include "Database.h"
+#include "FieldCipher.h"
+#include "KeyHandOver.h"
 #include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
+#include "StoredValue.h"
 
 namespace dovrel {
 
@@ -47,29 +50,63 @@ std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& c
                                          "Dovrel_Mod.ini.")
                               .arg(column.name));
         date = quoteIdentifier(column.name);
-    } else if (columns.size() > 6) {
-        date = quoteIdentifier(columns[6]);
+    } else {
+        // The first module date column: the seventh, or the eighth where the examinees' data keys came before
+        // the modules (a file made with encryption at rest from the start).
+        for (qsizetype i = 6; i < columns.size() && date.isEmpty(); ++i)
+            if (columns[i].compare(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive) != 0)
+                date = quoteIdentifier(columns[i]);
     }
     // The particulars by position (FIO, AGE, SEX, GROUP follow ID_USER and ID_DBUSER), the date by name.
-    QString sql = QStringLiteral("SELECT *%1 FROM \"USER\" WHERE ID_DBUSER = ?")
-                      .arg(date.isEmpty() ? QString() : QStringLiteral(", ") + date);
+    const std::optional<SecureKey> databaseKey = borrowKey(DatabaseKeyProperty);
+    const bool withKeys = databaseKey && columns.contains(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive);
+    QString sql = QStringLiteral("SELECT *%1%2 FROM \"USER\" WHERE ID_DBUSER = ?")
+                      .arg(date.isEmpty() ? QString() : QStringLiteral(", ") + date,
+                           withKeys ? QStringLiteral(", DATA_KEY") : QString());
     if (column.testedOnly && !date.isEmpty())
         sql += QStringLiteral(" AND %1 IS NOT NULL").arg(date);
     auto q = shell.prepare(sql + QStringLiteral(" ORDER BY ID_USER"));
     q.bind(1, idDb);
-    const int dateAt = date.isEmpty() ? -1 : q.getColumnCount() - 1;
+    const int keyAt = withKeys ? q.getColumnCount() - 1 : -1;
+    const int dateAt = date.isEmpty() ? -1 : q.getColumnCount() - 1 - (withKeys ? 1 : 0);
     std::vector<ShellExaminee> out;
+    SecureKey dataKey; // one guarded allocation for all examinees
     while (q.executeStep()) {
         ShellExaminee e;
         e.id = q.getColumn(0).getInt();
-        e.fio = cellOf(q.getColumn(2));
-        e.fioText = columnText(q.getColumn(2));
-        e.ageValue = examineeAge(q.getColumn(3), e.fioText);
+        if (withKeys) {
+            e.wrappedKey = columnText(q.getColumn(keyAt));
+            unwrapExamineeKey(*databaseKey, e.id, e.wrappedKey, dataKey);
+            const auto clear = [&](int index, const char* column) {
+                const QString stored = columnText(q.getColumn(index));
+                return stored.isEmpty() ? stored
+                                        : decryptText(dataKey, {QStringLiteral("Dovrel"), QStringLiteral("USER"),
+                                                                QString::fromLatin1(column), e.id},
+                                                      stored);
+            };
+            e.fioText = clear(2, "FIO");
+            e.fio = e.fioText.isEmpty() ? CellValue() : CellValue(e.fioText);
+            try {
+                const auto years = storedInteger(clear(3, "AGE"), kMinExamineeAge, kMaxExamineeAge);
+                e.ageValue = years ? std::optional<int>(int(*years)) : std::nullopt;
+            } catch (const DataFormatError& error) {
+                throw DataFormatError(QStringLiteral("Возраст тестируемого «%1» в базе данных повреждён: %2.")
+                                          .arg(excerpt(e.fioText), error.message()));
+            }
+            e.sexText = clear(4, "SEX");
+            e.sex = e.sexText.isEmpty() ? CellValue() : CellValue(e.sexText);
+            const QString group = clear(5, "GROUP");
+            e.group = group.isEmpty() ? CellValue() : CellValue(group);
+        } else {
+            e.fio = cellOf(q.getColumn(2));
+            e.fioText = columnText(q.getColumn(2));
+            e.ageValue = examineeAge(q.getColumn(3), e.fioText);
+            e.sex = cellOf(q.getColumn(4));
+            e.sexText = columnText(q.getColumn(4));
+            e.group = cellOf(q.getColumn(5));
+        }
         e.age = e.ageValue ? CellValue(qint64(*e.ageValue)) : CellValue();
-        e.sex = cellOf(q.getColumn(4));
-        e.sexText = columnText(q.getColumn(4));
         checkExamineeSex(e.fioText, e.sexText);
-        e.group = cellOf(q.getColumn(5));
         if (dateAt >= 0)
             e.testDate = columnText(q.getColumn(dateAt));
         out.push_back(std::move(e));

@@ -20,6 +20,8 @@ struct ShellExaminee {
     QString sexText;                // SEX as text, checked: norms and keys are chosen by it
     std::optional<int> ageValue;    // AGE, nothing when none is stored
     QString testDate;               // the date column as stored: ISO text, empty when none
+    QString wrappedKey;             // in a protected database, the examinee's data key wrapped by the database's
+                                    // (ResultProtection::setExaminee); empty in a clear one
 
     // The date for a sheet: a date when the stored text is one, else the text itself, empty when none.
     CellValue testDateCell() const;
@@ -36,7 +38,8 @@ struct ShellDateColumn {
 
 // The examinees of examinee database idDb in the order of ID_USER. Throws FolderMissing when the DB folder is
 // missing, DbError when USER lacks the named column (the module is not in Dovrel_Mod.ini), DataFormatError naming
-// the examinee for a damaged AGE or SEX.
+// the examinee for a damaged AGE or SEX. In a protected database (the shell lends its key for the call) FIO, AGE,
+// SEX and GROUP are decrypted (DamagedValue when they do not decrypt).
 std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& column);
 
 } // namespace dovrel

@@ -226,6 +226,9 @@ public:
     {
         // The collation must be in place before the first statement; a UTF-16 registration would change nothing.
         sqlite3_create_collation_v2(db_->getHandle(), "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
+        // A value replaced or deleted is overwritten in the file, not left in a page's free space: setting a
+        // password replaces clear names and answers by their encrypted form, and the clear ones must not remain.
+        sqlite3_exec(db_->getHandle(), "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
         // Installed last: setting a busy timeout would replace the handler.
         sqlite3_busy_handler(db_->getHandle(), retryLock, nullptr);
     }

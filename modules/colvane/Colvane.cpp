@@ -73,4 +73,9 @@ DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Coun
     return answerStoredResults(Ids, Count, Stored, &TColvane_Data::examineesWithResult);
 }
 
+DOVREL_EXPORT uint8_t DOVREL_CALL ProtectResults(uint8_t Protect)
+{
+    return answerProtectResults(Protect, &TColvane_Data::protectResults);
+}
+
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 
@@ -22,9 +23,11 @@ QSet<int> TColvane_Data::examineesWithResult()
 TColvane_Data::TColvane_Data()
     : db_(QStringLiteral("Colvane"), kSchemaVersion,
           [](Connection& db, int) {
-              // One row per examinee, keyed by the shell's ID_USER.
+              // One row per examinee, keyed by the shell's ID_USER. A protected ranking is longer ciphertext: a
+              // server holds a column to its length, a file does not.
               db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"User\" (User_ID INTEGER PRIMARY KEY, "
-                                     "FirstRow VARCHAR(50), SecondRow VARCHAR(50))"));
+                                     "FirstRow %1, SecondRow %1)")
+                          .arg(db.onServer() ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(50)")));
           },
           // The rankings are stored without the content; only their interpretation reads it.
           ModuleDatabase::Content::WhenRead)
@@ -32,6 +35,18 @@ TColvane_Data::TColvane_Data()
 }
 
 TColvane_Data::~TColvane_Data() = default;
+
+namespace {
+const QString kTable = QStringLiteral("User");
+const QString kFirst = QStringLiteral("FirstRow");
+const QString kSecond = QStringLiteral("SecondRow");
+} // namespace
+
+std::optional<StoredRows> TColvane_Data::findUser(const ShellExaminee& examinee)
+{
+    protection_.setExaminee(examinee.id, examinee.wrappedKey);
+    return findUser(examinee.id);
+}
 
 std::optional<StoredRows> TColvane_Data::findUser(int userId)
 {
@@ -41,11 +56,29 @@ std::optional<StoredRows> TColvane_Data::findUser(int userId)
         return std::nullopt;
     StoredRows rows{columnText(q.getColumn(0)), columnText(q.getColumn(1))};
     q.reset(); // a statement left on a row would keep the database's read lock
+    protection_.setExaminee(userId);
+    rows.first = protection_.open(kTable, kFirst, rows.first);
+    rows.second = protection_.open(kTable, kSecond, rows.second);
     return rows;
 }
 
-void TColvane_Data::storeAnswers(int userId, const QString& first, const QString& second)
+void TColvane_Data::protectResults(const KeyRing& keys, bool protect)
 {
+    // A module never called has no database, and so nothing to convert.
+    if (!moduleDatabaseMayExist(QStringLiteral("Colvane")))
+        return;
+    TColvane_Data data;
+    WriteTransaction transaction(data.db_.connection());
+    convertResultColumns(data.db_.connection(), QStringLiteral("Colvane"), kTable, QStringLiteral("User_ID"),
+                         {kFirst, kSecond}, keys, protect);
+    transaction.commit();
+}
+
+void TColvane_Data::storeAnswers(int userId, const QString& plainFirst, const QString& plainSecond)
+{
+    protection_.setExaminee(userId);
+    const QString first = protection_.seal(kTable, kFirst, plainFirst);
+    const QString second = protection_.seal(kTable, kSecond, plainSecond);
     WriteTransaction transaction(db_.connection());
     auto& upsert = db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?) "
                                                 "ON CONFLICT (User_ID) DO UPDATE SET FirstRow = excluded.FirstRow, "

@@ -9,6 +9,7 @@
 #include "ManParams.h"
 #include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ModuleProtection.h"
 #include "ShellExaminees.h"
 
 #include <QChar>
@@ -38,8 +39,12 @@ public:
 
     // The examinee of the ShowWind call is the ModuleExaminee part; ResultStored: a ranking was stored.
 
-    // The examinee's stored rows; nothing when no row is stored.
+    // The examinee's stored rows; nothing when no row is stored. In a protected database they are stored
+    // encrypted with the examinee's key, which the shell lends: ShowWind's examinee's own, or in an export the one
+    // unwrapped from the examinee's row of the shell database (the second form). DamagedValue when they do not
+    // decrypt.
     std::optional<StoredRows> findUser(int userId);
+    std::optional<StoredRows> findUser(const ShellExaminee& examinee);
     // Stores both rows of an examinee in one transaction, replacing what was stored.
     void storeAnswers(int userId, const QString& first, const QString& second);
     // Records that the current examinee's ranking was stored today.
@@ -60,8 +65,12 @@ public:
     static QSet<int> examineesWithResult();
     static constexpr int kSchemaVersion = 1;
 
+    // ProtectResults: the lent examinees' rows encrypted or decrypted, in one transaction.
+    static void protectResults(const KeyRing& keys, bool protect);
+
 private:
     ModuleDatabase db_;
+    ResultProtection protection_{QStringLiteral("Colvane")};
 };
 
 } // namespace dovrel::colvane

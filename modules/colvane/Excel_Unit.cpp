@@ -73,7 +73,7 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<ShellExaminee>& 
     block.reserve(examinees.size());
     for (const ShellExaminee& e : examinees) {
         CellRow row{cell(e.fio), e.age, cell(e.sex), cell(e.group), e.testDateCell(), {}, {}};
-        const auto stored = data.findUser(e.id);
+        const auto stored = data.findUser(e);
         if (stored && !stored->first.isEmpty() && !stored->second.isEmpty()) {
             try {
                 const ColorRow F = ReadColorRow(stored->first);

@@ -182,7 +182,7 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
     const std::vector<ShellExaminee> examinees = data.testedExaminees(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];
-        const auto stored = data.findUser(e.id);
+        const auto stored = data.findUser(e);
         if (!stored || stored->first.isEmpty() || stored->second.isEmpty())
             return;
         try {

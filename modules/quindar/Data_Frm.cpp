@@ -3,11 +3,11 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "Database.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
-
 
 #include <climits>
 
@@ -21,6 +21,10 @@ namespace {
 constexpr int kSchemaVersion = 1;
 
 const QString kUserSelect = QStringLiteral("SELECT User_ID, Blank_Data, Balls_Data, TypeForm FROM \"User\"");
+// The protected values: the answer string and the raw scores (the form A or B is not a result).
+const QString kTable = QStringLiteral("User");
+const QString kAnswers = QStringLiteral("Blank_Data");
+const QString kRawScores = QStringLiteral("Balls_Data");
 
 // A row of kUserSelect; a damaged form is told in the row.
 UserRow userRow(dovrel::Statement& q)
@@ -100,7 +104,37 @@ std::optional<UserRow> TQuindar_Data::findUser(int userId)
         return std::nullopt;
     UserRow row = userRow(q);
     q.reset(); // a statement left on a row would keep the database's read lock
+    protection_.setExaminee(userId);
+    row.blankData = protection_.open(kTable, kAnswers, row.blankData);
+    row.ballsData = protection_.open(kTable, kRawScores, row.ballsData);
     return row;
+}
+
+std::optional<UserRow> TQuindar_Data::findUser(const dovrel::ShellExaminee& examinee)
+{
+    protection_.setExaminee(examinee.id, examinee.wrappedKey);
+    return findUser(examinee.id);
+}
+
+UserRow TQuindar_Data::openRow(const UserRow& stored, const dovrel::ShellExaminee& examinee)
+{
+    protection_.setExaminee(examinee.id, examinee.wrappedKey);
+    UserRow row = stored;
+    row.blankData = protection_.open(kTable, kAnswers, row.blankData);
+    row.ballsData = protection_.open(kTable, kRawScores, row.ballsData);
+    return row;
+}
+
+void TQuindar_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
+{
+    // A module never called has no database, and so nothing to convert.
+    if (!dovrel::moduleDatabaseMayExist(QStringLiteral("Quindar")))
+        return;
+    TQuindar_Data data;
+    dovrel::WriteTransaction tx(data.db_.connection());
+    dovrel::convertResultColumns(data.db_.connection(), QStringLiteral("Quindar"), kTable, QStringLiteral("User_ID"),
+                                 {kAnswers, kRawScores}, keys, protect);
+    tx.commit();
 }
 
 QHash<int, UserRow> TQuindar_Data::allUsers()
@@ -114,8 +148,10 @@ QHash<int, UserRow> TQuindar_Data::allUsers()
     return out;
 }
 
-void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int typeForm)
+void TQuindar_Data::storeAnswers(int userId, const QString& plainAnswers, int typeForm)
 {
+    protection_.setExaminee(userId);
+    const QString answerString = protection_.seal(kTable, kAnswers, plainAnswers);
     // One statement, so two workstations storing for the same examinee at once never both insert.
     dovrel::WriteTransaction tx(db_.connection());
     auto& upsert = db_.statement(
@@ -129,8 +165,10 @@ void TQuindar_Data::storeAnswers(int userId, const QString& answerString, int ty
     tx.commit();
 }
 
-void TQuindar_Data::storeRawScores(int userId, const QString& rawScoreString)
+void TQuindar_Data::storeRawScores(int userId, const QString& plainScores)
 {
+    protection_.setExaminee(userId);
+    const QString rawScoreString = protection_.seal(kTable, kRawScores, plainScores);
     // A row made by raw-score entry has no answers and no form.
     dovrel::WriteTransaction tx(db_.connection());
     auto& upsert = db_.statement(

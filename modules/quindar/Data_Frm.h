@@ -7,6 +7,7 @@
 
 #include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ModuleProtection.h"
 #include "ShellExaminees.h"
 #include "ToExcel.h"
 
@@ -48,9 +49,17 @@ public:
     void markResultStored();
 
     // The answer table.
+    // In a protected database the answers and raw scores are stored encrypted with the examinee's key, which the
+    // shell lends: ShowWind's examinee's own, or in an export the one unwrapped from the examinee's row of the shell
+    // database (the second form, and openRow). DamagedValue when they do not decrypt.
     std::optional<UserRow> findUser(int userId);
-    // The whole answer table by User_ID, read at once: an all-examinees export looks up thousands of rows.
+    std::optional<UserRow> findUser(const dovrel::ShellExaminee& examinee);
+    // The whole answer table by User_ID, read at once: an all-examinees export looks up thousands of rows. The
+    // values as stored: each row is read through openRow.
     QHash<int, UserRow> allUsers();
+    UserRow openRow(const UserRow& stored, const dovrel::ShellExaminee& examinee);
+    // ProtectResults: the lent examinees' rows encrypted or decrypted, in one transaction.
+    static void protectResults(const dovrel::KeyRing& keys, bool protect);
     // Each is one transaction; the other stored value of the row stays as it was.
     void storeAnswers(int userId, const QString& answerString, int typeForm);
     void storeRawScores(int userId, const QString& rawScoreString);
@@ -78,6 +87,7 @@ private:
         std::optional<int> ageMax;
     };
     dovrel::ModuleDatabase db_;
+    dovrel::ResultProtection protection_{QStringLiteral("Quindar")};
     std::optional<std::vector<AgeGroup>> ages_;
     std::optional<std::vector<KeyRow>> keys_;
     std::map<int, std::vector<Band>> normBands_;

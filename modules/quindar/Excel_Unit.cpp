@@ -63,7 +63,8 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
         }
         ExamineeScores scores;
         try {
-            if (!ScoreExaminee(data, *found, e.sexText, e.ageValue.value_or(0), false, scores, message))
+            const UserRow opened = data.openRow(*found, e);
+            if (!ScoreExaminee(data, opened, e.sexText, e.ageValue.value_or(0), false, scores, message))
                 return false;
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")

@@ -114,4 +114,9 @@ DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Coun
     return dovrel::answerStoredResults(Ids, Count, Stored, &TQuindar_Data::examineesWithResult);
 }
 
+DOVREL_EXPORT uint8_t DOVREL_CALL ProtectResults(uint8_t Protect)
+{
+    return dovrel::answerProtectResults(Protect, &TQuindar_Data::protectResults);
+}
+
 } // extern "C"

@@ -85,7 +85,7 @@ std::optional<research::TestResults> CollectResearchData(TQuindar_Data& data, in
     const std::vector<dovrel::ShellExaminee> examinees = data.testedExaminees(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const dovrel::ShellExaminee& e = examinees[i];
-        const auto stored = data.findUser(e.id);
+        const auto stored = data.findUser(e);
         if (!stored)
             return;
         ExamineeScores scores;

@@ -3,6 +3,7 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
@@ -22,6 +23,9 @@ namespace {
 // The answer table's schema version. 1: the table "user" with ManID, Answer, NotEnd and the 13 raw scores.
 constexpr int kSchemaVersion = 1;
 const QString kContent = QStringLiteral("content");
+// The protected values: the answers and the raw scores (NotEnd, whether the result is complete, is not a result).
+const QString kTable = QStringLiteral("user");
+const QString kAnswer = QStringLiteral("Answer");
 
 QString rawColumns()
 {
@@ -77,9 +81,11 @@ QSet<int> TSarvik_Data::examineesWithResult()
 
 TSarvik_Data::TSarvik_Data()
     : db_(QStringLiteral("Sarvik"), kSchemaVersion, [](Connection& db, int) {
+        // A protected score is ciphertext: a server's integer column would refuse it, a file's takes any value.
+        const QString scoreType = db.onServer() ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
         QString columns;
         for (const char* n : ScaleNames)
-            columns += QStringLiteral(", %1 INTEGER").arg(QLatin1String(n));
+            columns += QStringLiteral(", %1 %2").arg(QLatin1String(n), scoreType);
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (ManID INTEGER PRIMARY KEY, "
                                "Answer TEXT NOT NULL DEFAULT '', NotEnd INTEGER NOT NULL DEFAULT 0%1)")
                     .arg(columns));
@@ -218,7 +224,8 @@ std::optional<UserRow> TSarvik_Data::findUser(int manId)
         return std::nullopt;
     UserRow row;
     row.manId = q.getColumn(0).getInt();
-    row.answer = text(q, 1);
+    protection_.setExaminee(manId);
+    row.answer = protection_.open(kTable, kAnswer, text(q, 1));
     row.answerDamage = answerDamage(row.answer);
     const auto damaged = [&](const QString& what, const DataFormatError& e) {
         if (row.scoreDamage.isEmpty())
@@ -231,7 +238,11 @@ std::optional<UserRow> TSarvik_Data::findUser(int manId)
     }
     for (int j = 0; j < ScaleCount; ++j) {
         try {
-            row.raw[j] = static_cast<int>(storedInteger(q.getColumn(3 + j), 0, RawScoreMax).value_or(0));
+            const auto score = protection_.active()
+                ? storedInteger(protection_.open(kTable, QLatin1String(ScaleNames[j]), columnText(q.getColumn(3 + j))),
+                                0, RawScoreMax)
+                : storedInteger(q.getColumn(3 + j), 0, RawScoreMax);
+            row.raw[j] = static_cast<int>(score.value_or(0));
         } catch (const DataFormatError& e) {
             damaged(QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: балл по шкале %1 — ")
                         .arg(QLatin1String(ScaleNames[j])),
@@ -252,15 +263,21 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
     if (change.raw)
         for (const char* n : ScaleNames)
             columns << QString::fromLatin1(n);
+    protection_.setExaminee(manId);
     const auto bindValues = [&](Statement& q, int first) {
         int i = first;
         if (change.answer)
-            q.bind(i++, change.answer->toStdString());
+            q.bind(i++, protection_.seal(kTable, kAnswer, *change.answer).toStdString());
         if (change.complete)
             q.bind(i++, *change.complete ? 1 : 0);
         if (change.raw)
-            for (int v : *change.raw)
-                q.bind(i++, v);
+            for (int j = 0; j < ScaleCount; ++j) {
+                if (protection_.active())
+                    bindText(q, i++, protection_.seal(kTable, QLatin1String(ScaleNames[j]),
+                                                      QString::number((*change.raw)[j])));
+                else
+                    q.bind(i++, (*change.raw)[j]);
+            }
         return i;
     };
 
@@ -297,6 +314,26 @@ void TSarvik_Data::storeCountedScores(int manId, const Scores& raw)
 void TSarvik_Data::storeTypedScores(int manId, const Scores& raw)
 {
     writeRow(manId, {std::nullopt, true, raw});
+}
+
+void TSarvik_Data::useExaminee(const ShellExaminee& examinee)
+{
+    protection_.setExaminee(examinee.id, examinee.wrappedKey);
+}
+
+void TSarvik_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
+{
+    // A module never called has no database, and so nothing to convert.
+    if (!moduleDatabaseMayExist(QStringLiteral("Sarvik")))
+        return;
+    TSarvik_Data data;
+    QStringList columns{kAnswer};
+    for (const char* n : ScaleNames)
+        columns << QString::fromLatin1(n);
+    WriteTransaction tx(data.db_.connection());
+    dovrel::convertResultColumns(data.db_.connection(), QStringLiteral("Sarvik"), kTable, QStringLiteral("ManID"),
+                                 columns, keys, protect);
+    tx.commit();
 }
 
 std::vector<ShellExaminee> TSarvik_Data::examineesOf(int idDb)

@@ -7,6 +7,7 @@
 #include "ManParams.h"
 #include "ModuleDatabase.h"
 #include "ModuleExaminee.h"
+#include "ModuleProtection.h"
 #include "ShellExaminees.h"
 
 #include <QString>
@@ -87,7 +88,13 @@ public:
 
     // The answer table. A damaged value does not throw here, so the entry windows can still replace it: it is told
     // in the row (the answers then as stored, a damaged score as 0), and scoring refuses what is damaged.
+    // In a protected database the answers and raw scores are stored encrypted with the examinee's key, which the
+    // shell lends: ShowWind's examinee's own, or in an export the one unwrapped from the examinee's row of the shell
+    // database (useExaminee before reading that examinee). A value that does not decrypt throws DamagedValue.
     std::optional<UserRow> findUser(int manId);
+    void useExaminee(const dovrel::ShellExaminee& examinee);
+    // ProtectResults: the lent examinees' rows encrypted or decrypted, in one transaction.
+    static void protectResults(const dovrel::KeyRing& keys, bool protect);
     // Stores the answers of an on-screen administration (complete or not); the raw scores stay as they are.
     void storeAnswers(int manId, const QString& answer, bool complete);
     // Stores a complete answer string with its counted raw scores as one change.
@@ -117,6 +124,7 @@ private:
     void writeRow(int manId, const RowChange& change);
 
     dovrel::ModuleDatabase db_;
+    dovrel::ResultProtection protection_{QStringLiteral("Sarvik")};
     std::optional<std::vector<Item>> items_;
     std::vector<KeyColumn> keys_;
     std::optional<NormTable> menNorms_;

@@ -64,6 +64,7 @@ CellBlock CollectAllExaminees(TSarvik_Data& data, int idDb, const Progress& prog
         // the raw scores its row holds.
         std::optional<Scores> t;
         try {
+            data.useExaminee(e);
             t = ConvertToTScores(data, e.id, e.sexText);
         } catch (const DataFormatError& error) {
             throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), error.message()));

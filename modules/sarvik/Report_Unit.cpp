@@ -95,6 +95,7 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
     const std::vector<ShellExaminee> examinees = data.examineesOf(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];
+        data.useExaminee(e);
         const std::optional<UserRow> row = data.findUser(e.id);
         if (!row || !row->notEnd)
             return;

@@ -30,6 +30,11 @@ extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, i
     return dovrel::answerStoredResults(Ids, Count, Stored, &TSarvik_Data::examineesWithResult);
 }
 
+extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ProtectResults(uint8_t Protect)
+{
+    return dovrel::answerProtectResults(Protect, &TSarvik_Data::protectResults);
+}
+
 extern "C" DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context,
                                                           ResearchProgressFunction Progress,
                                                           ResearchReceiveFunction Receive)

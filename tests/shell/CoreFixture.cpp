@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace dovrel::test {
@@ -8,6 +9,18 @@ const QByteArray kModuleList = "[QUINDAR]\nMenu=QUINDAR\nShortCaption=16 PF\nCap
                                "Module=Quindar.so\n\n[COLVANE]\nMenu=COLVANE\nShortCaption=Тест Люшера\n"
                                "Caption=Тест М.Люшера\nModule=Colvane.so\n\n[SARVIK]\nMenu=SARVIK\n"
                                "ShortCaption=Sarvik\nCaption=Личностный опросник Sarvik\nModule=Sarvik.so\n";
+
+QMap<QString, QString> takeProbeRecord(const QString& path)
+{
+    QMap<QString, QString> out;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (const qsizetype eq = line.indexOf('='); eq > 0)
+                out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    QFile::remove(path);
+    return out;
+}
 
 ShellCore::ShellCore()
 {

@@ -4,6 +4,7 @@
 #include "DataMod.h"
 #include "TestSupport.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ inline void PrintTo(const QString& text, std::ostream* out)
 namespace dovrel::test {
 
 extern const QByteArray kModuleList;
+
+// What the probe module recorded in the file at `path` ("key=value" lines; a key seen twice keeps its last value),
+// the file removed for its next call.
+QMap<QString, QString> takeProbeRecord(const QString& path);
 
 class ShellCore : public ::testing::Test {
 protected:

@@ -12,10 +12,12 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QRadioButton>
-#include <QSettings>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
@@ -68,7 +70,10 @@ TEST_F(Chooser, EmptyCatalogueOffersOnlyCreateAndCancelUntilADatabaseIsCreated)
     // The database just created is the open one.
     ASSERT_NE(dm->CurrentDbId, 0);
     EXPECT_EQ(form.currentDatabaseId(), dm->CurrentDbId);
-    EXPECT_TRUE(dialogs.shown.empty());
+    // The only boxes: the offer of a recovery code for the new password, and the code.
+    ASSERT_EQ(dialogs.shown.size(), 2u) << dialogs.texts().join('\n').toStdString();
+    for (const Box& box : dialogs.shown)
+        EXPECT_EQ(box.title, QStringLiteral("Код восстановления"));
 }
 
 TEST_F(Chooser, OnlyTheExactPasswordOpensADatabase)
@@ -162,6 +167,64 @@ TEST_F(Chooser, EditingFillsTheProvedPasswordAndMakesTheDatabaseOpen)
     EXPECT_EQ(dm->database(id)->name, QStringLiteral("Архив 2003"));
     EXPECT_TRUE(dm->checkPassword(id, QStringLiteral("старый1")));
     EXPECT_TRUE(child<QLineEdit>(&form, "Password_Edit")->text().isEmpty());
+}
+
+TEST_F(Chooser, APasswordOffersARecoveryCodeShownOnceWhichOpensTheDatabaseInsteadOfThePassword)
+{
+    auto dm = openDataModule();
+    TDB_Form form(*dm);
+    whenModal<TAddDB_Form>([&](TAddDB_Form& add) {
+        EXPECT_TRUE(child<QLabel>(&add, "Protection_Label")->text().contains("без пароля данные хранятся открыто"));
+        shoot(add, QStringLiteral("database_form_protection.png"));
+        typeText(child<QLineEdit>(&add, "NameDB_Edit"), QStringLiteral("Клиника"));
+        typeText(child<QLineEdit>(&add, "Password_Edit"), QStringLiteral("тайна"));
+        typeText(child<QLineEdit>(&add, "PasswordAgain_Edit"), QStringLiteral("тайна"));
+        dialogs.answer(BoxAnswer::Yes);
+        clickChild(&add, "OK_Button");
+    });
+    child<QAction>(&form, "AddDB")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 2u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Код восстановления"));
+    EXPECT_EQ(dialogs.shown[0].buttons, BoxButtons::YesNo);
+    const Box& shown = dialogs.shown[1];
+    EXPECT_TRUE(shown.selectable);
+    const QRegularExpressionMatch code
+        = QRegularExpression(QStringLiteral("([0-9A-Z]{4}(-[0-9A-Z]{4}){6})")).match(shown.text);
+    ASSERT_TRUE(code.hasMatch()) << shown.text.toStdString();
+    const int id = dm->CurrentDbId;
+    EXPECT_TRUE(dm->databaseProtected(id));
+
+    // The code, not the password, typed into the chooser of the next run.
+    auto next = openDataModule();
+    TDB_Form chooser(*next);
+    dialogs.shown.clear();
+    child<QLineEdit>(&chooser, "Password_Edit")->setText(code.captured(1));
+    EXPECT_EQ(child<QLineEdit>(&chooser, "Password_Edit")->text(), code.captured(1)) << "cut by the field";
+    clickChild(&chooser, "OK_Button");
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(next->CurrentDbId, id);
+    EXPECT_FALSE(next->databaseKey().isNull());
+}
+
+TEST_F(Chooser, RemovingThePasswordOfAProtectedDatabaseIsAskedFirst)
+{
+    auto dm = openDataModule();
+    const int id = dm->addDatabase(QStringLiteral("Клиника"), QStringLiteral("тайна"));
+    TDB_Form form(*dm);
+    child<QLineEdit>(&form, "Password_Edit")->setText(QStringLiteral("тайна"));
+    whenModal<TAddDB_Form>([&](TAddDB_Form& edit) {
+        child<QLineEdit>(&edit, "Password_Edit")->clear();
+        child<QLineEdit>(&edit, "PasswordAgain_Edit")->clear();
+        dialogs.answer(BoxAnswer::No);
+        clickChild(&edit, "OK_Button");
+        EXPECT_TRUE(edit.isVisible());
+        clickChild(&edit, "Cancel_Button");
+    });
+    child<QAction>(&form, "EditDB")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Без пароля данные хранятся открыто")));
+    EXPECT_EQ(dialogs.last().defaultAnswer, BoxAnswer::No);
+    EXPECT_TRUE(dm->databaseProtected(id));
 }
 
 TEST_F(Chooser, ANameTakenInAnyLetterCaseIsRefused)

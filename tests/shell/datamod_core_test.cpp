@@ -25,9 +25,10 @@ QStringList columnsOf(TDovrel_DataModule& dm, const QString& table)
 TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
 {
     auto dm = openDataModule();
-    EXPECT_EQ(columnsOf(*dm, "DB"), QStringList({"ID_DB", "NAME", "PASSWORD"}));
-    EXPECT_EQ(columnsOf(*dm, "USER"),
-              QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "COLVANE", "SARVIK"}));
+    EXPECT_EQ(columnsOf(*dm, "DB"), QStringList({"ID_DB", "NAME", "PASSWORD", "KEYRECORD", "CONVERSION"}));
+    // The examinees' data keys come with the schema, before the module date columns of a new file.
+    EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY",
+                                                   "QUINDAR", "COLVANE", "SARVIK"}));
     // The module columns keep the spelling of their sections.
     EXPECT_TRUE(dm->userColumns().contains(QStringLiteral("QUINDAR")));
     EXPECT_EQ(columnsOf(*dm, "GROUP"), QStringList({"ID_GROUP", "NAME", "DESC"}));
@@ -93,7 +94,8 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
     {
         auto dm = openDataModule();
         after = columnsOf(*dm, "USER");
-        EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "QUINDAR", "NEWTEST"}));
+        EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "QUINDAR",
+                                      "NEWTEST"}));
         auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"NEWTEST\" IS NOT NULL");
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getInt(), 0);
@@ -112,7 +114,8 @@ TEST_F(DataModule, SectionsThatAreNoIdentifiersAreSkipped)
     writeModuleList("[1BAD]\nModule=a.so\n[Bad-Name]\nModule=b.so\n[X\" DATE); DROP TABLE \"DB\"; --]\nModule=c.so\n"
                     "[Good_2]\nCaption=Хороший\nModule=d.so\n[GOOD_2]\nCaption=Повтор\n");
     auto dm = openDataModule();
-    EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "GOOD_2"}));
+    EXPECT_EQ(columnsOf(*dm, "USER"),
+              QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "GOOD_2"}));
     EXPECT_EQ(dm->userColumns().last(), "Good_2");
     ASSERT_EQ(dm->modules().size(), 1u);
     EXPECT_EQ(dm->modules()[0].caption, "Хороший");

@@ -88,12 +88,34 @@ TEST_F(ExamineeList, TheOrderClauseTakesOnlyValidEntriesQuoted)
                 return quoteIdentifier(c);
         return QString();
     };
+    // A server orders the age it keeps in text as a number, and empty values first as a file does.
+    const bool server = dm->connection().onServer();
+    const QString nullsFirst = server ? QStringLiteral(" NULLS FIRST") : QString();
+    const QString nullsLast = server ? QStringLiteral(" NULLS LAST") : QString();
     EXPECT_EQ(dm->orderClause(),
-              QStringLiteral(" ORDER BY %1, %2 DESC, %3")
-                  .arg(dm->connection().noCase(declared("FIO")), declared("AGE"), declared("QUINDAR")));
+              QStringLiteral(" ORDER BY %1%4, %2 DESC%5, %3%4")
+                  .arg(dm->connection().noCase(declared("FIO")),
+                       server ? QStringLiteral("CAST(%1 AS bigint)").arg(declared("AGE")) : declared("AGE"),
+                       declared("QUINDAR"), nullsFirst, nullsLast));
     dm->SortFields.clear();
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->orderClause(), "");
+}
+
+TEST_F(ExamineeList, AgesAreOrderedAsNumbersWithAMissingOneAsTheSmallest)
+{
+    auto dm = openWithDatabase();
+    add(*dm, "Сто", 100);
+    add(*dm, "Девять", 9);
+    add(*dm, "Никакой", 0);
+    add(*dm, "Десять", 10);
+    dm->connection().exec(QStringLiteral("UPDATE \"USER\" SET AGE = NULL WHERE FIO = 'Никакой'"));
+    dm->SortFields = {"AGE"};
+    dm->ReopenUserQuery();
+    EXPECT_EQ(names(*dm), QStringList({"Никакой", "Девять", "Десять", "Сто"}));
+    dm->SortFields = {"AGE DESC"};
+    dm->ReopenUserQuery();
+    EXPECT_EQ(names(*dm), QStringList({"Сто", "Десять", "Девять", "Никакой"}));
 }
 
 TEST_F(ExamineeList, RowsFollowTheSortFieldsWithRussianOrderAndNoLetterCase)

@@ -78,17 +78,7 @@ protected:
                             .toUtf8());
     }
 
-    QMap<QString, QString> record()
-    {
-        QMap<QString, QString> out;
-        QFile file(recordPath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            for (const QByteArray& line : file.readAll().split('\n'))
-                if (const qsizetype eq = line.indexOf('='); eq > 0)
-                    out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        QFile::remove(recordPath);
-        return out;
-    }
+    QMap<QString, QString> record() { return takeProbeRecord(recordPath); }
 
     QDate probeDate(TDovrel_DataModule& dm, qint64 id)
     {

@@ -47,10 +47,11 @@ protected:
         bool operator==(const Seen&) const = default;
     };
 
-    Seen seen(int idDb)
+    Seen seen(int idDb, const QString& password)
     {
         Seen s;
         auto dm = openDataModule();
+        EXPECT_TRUE(password.isEmpty() || dm->checkPassword(idDb, password));
         dm->openDatabase(idDb);
         dm->ReopenUserQuery();
         for (int row = 0; row < dm->userQuery().rowCount(); ++row) {
@@ -100,7 +101,7 @@ TEST_F(Move, TheServerShowsTheSameExamineesResultsAndExportsAsThePortableCopy)
         dm->stampTestDate("COLVANE", woman);
         dm->stampTestDate("SARVIK", other);
     }
-    const Seen before = seen(clinic);
+    const Seen before = seen(clinic, QStringLiteral("секрет"));
     ASSERT_EQ(before.examinees.size(), 3);
     for (const QByteArray& bytes : before.exports)
         ASSERT_FALSE(bytes.isEmpty());
@@ -114,7 +115,7 @@ TEST_F(Move, TheServerShowsTheSameExamineesResultsAndExportsAsThePortableCopy)
         EXPECT_EQ(moved.groups, 1);
         EXPECT_EQ(moved.modules, (QStringList{"Colvane", "Quindar", "Sarvik"}));
     }
-    EXPECT_EQ(seen(clinic), before);
+    EXPECT_EQ(seen(clinic, QStringLiteral("секрет")), before);
 
     auto dm = openDataModule();
     EXPECT_TRUE(dm->checkPassword(clinic, QStringLiteral("секрет")));

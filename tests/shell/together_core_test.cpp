@@ -12,11 +12,14 @@ namespace {
 
 class Together : public ShellCore {
 protected:
-    Together()
+    explicit Together(const QString& password = {})
     {
         a = openDataModule();
-        db = a->addDatabase(QStringLiteral("Клиника"), {});
+        db = a->addDatabase(QStringLiteral("Клиника"), password);
         b = openDataModule();
+        if (!password.isEmpty()) {
+            EXPECT_TRUE(b->checkPassword(db, password));
+        }
         b->openDatabase(db);
     }
 
@@ -45,9 +48,22 @@ protected:
     int db = 0;
 };
 
-TEST_F(Together, AnEditOverAnotherWorkstationsChangeIsRefusedWithTheCurrentValues)
+// The edit check in a clear database and in a protected one, whose values are encrypted anew at each writing: there
+// the values are compared, and shown, decrypted.
+class EditTogether : public Together, public ::testing::WithParamInterface<const char*> {
+protected:
+    EditTogether()
+        : Together(QString::fromUtf8(GetParam()))
+    {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, EditTogether, ::testing::Values("", "Секрет-1"),
+                         [](const auto& info) { return *info.param ? "Protected" : "Clear"; });
+
+TEST_P(EditTogether, AnEditOverAnotherWorkstationsChangeIsRefusedWithTheCurrentValues)
 {
     const qint64 id = add(*a, QStringLiteral("Иванов"), 40, QStringLiteral("М"));
+    ASSERT_EQ(a->databaseProtected(db), *GetParam() != 0);
     const ExamineeInput read{QStringLiteral("Иванов"), 40, QStringLiteral("М"), {}};
     // Both editors start from the same values; the first to write wins.
     a->updateExaminee(id, {QStringLiteral("Иванов Пётр"), 41, QStringLiteral("М"), {}}, read);

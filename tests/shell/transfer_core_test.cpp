@@ -63,7 +63,7 @@ TEST_F(Transfer, CopyThreeAndPasteTwiceGivesSixAndLeavesTheSource)
     EXPECT_EQ(q.getColumn(0).getInt(), 2);
 }
 
-TEST_F(Transfer, CutRemovesAtOnceAndAPasteIntoTheSameDatabaseDuplicates)
+TEST_F(Transfer, CutRemovesAtOnceAPasteRestoresAndASecondPasteDuplicates)
 {
     dm->cutExaminees({ids[1], ids[3]});
     // The list is reloaded without them, before any paste.
@@ -74,10 +74,15 @@ TEST_F(Transfer, CutRemovesAtOnceAndAPasteIntoTheSameDatabaseDuplicates)
     EXPECT_EQ(q.getColumn(0).getInt(), 2);
     q.reset();
 
+    // The first paste after a cut moves them: same ID_USER, so their module results stay theirs.
     EXPECT_EQ(dm->pasteExaminees(), 2);
     EXPECT_EQ(dm->userQuery().rowCount(), 4); // reloaded after the paste
-    EXPECT_EQ(dm->userQuery().rowOfId(ids[1]), -1);
-    EXPECT_TRUE(namesIn(source).contains("О'Нил Анна"));
+    EXPECT_NE(dm->userQuery().rowOfId(ids[1]), -1);
+    EXPECT_NE(dm->userQuery().rowOfId(ids[3]), -1);
+    // Pasted again, they are copies under new numbers.
+    EXPECT_EQ(dm->pasteExaminees(), 2);
+    EXPECT_EQ(dm->userQuery().rowCount(), 6);
+    EXPECT_EQ(namesIn(source).count("О'Нил Анна"), 2);
 }
 
 TEST_F(Transfer, EachCopyReplacesTheClipboard)

@@ -4,6 +4,10 @@
 // deferred deletion, whose destructor (code of this library) must run before the shell unloads the library.
 // StoredResults records the ids it is asked about and answers from "dovrel.probe.stored", the ids holding a result
 // as "5,7"; without that property it cannot tell and returns 0.
+// The keys the shell lends are recorded in hexadecimal (a test module only: a real module never writes a key);
+// ProtectResults records its direction and the examinees of the lent keys, and fails while "dovrel.probe.protectFails"
+// is set, as a module killed before its commit would have done nothing.
+#include "KeyHandOver.h"
 #include "ManParams.h"
 
 #include <QCoreApplication>
@@ -50,6 +54,8 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ShowWind(ManParams params)
     record("GroupName=" + text(params.GroupName));
     record("Tested=" + QByteArray(1, params.Tested));
     record("TestDate=" + text(params.TestDate));
+    if (const auto key = dovrel::borrowKey(dovrel::ExamineeKeyProperty))
+        record("ExamineeKey=" + QByteArray(reinterpret_cast<const char*>(key->data()), 32).toHex());
     (new LeftOver)->deleteLater();
     if (property("dovrel.probe.throw").toBool())
         throw std::runtime_error("probe failure");
@@ -61,7 +67,19 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ExportToExcel(int32_t IdDb, const char* DbName
 {
     record("ExportIdDb=" + QByteArray::number(IdDb));
     record("ExportDbName=" + text(DbName));
+    if (const auto key = dovrel::borrowKey(dovrel::DatabaseKeyProperty))
+        record("DatabaseKey=" + QByteArray(reinterpret_cast<const char*>(key->data()), 32).toHex());
     return 1;
+}
+
+DOVREL_EXPORT uint8_t DOVREL_CALL ProtectResults(uint8_t Protect)
+{
+    const dovrel::KeyRing keys = dovrel::borrowKeyRing(dovrel::ExamineeKeysProperty);
+    QByteArrayList ids;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ids << QByteArray::number(keys.userIdAt(i));
+    record("Protect" + QByteArray::number(Protect) + "=" + ids.join(','));
+    return property("dovrel.probe.protectFails").toBool() ? 0 : 1;
 }
 
 DOVREL_EXPORT uint8_t DOVREL_CALL StoredResults(const int32_t* Ids, int32_t Count, uint8_t* Stored)
