@@ -64,9 +64,7 @@ static void ScoreAllExaminees(benchmark::State& state)
     for (auto _ : state) {
         TQuindar_Data data;
         dovrel::CellBlock rows;
-        QString message;
-        if (!CollectDatabaseRows(data, 1, rows, message))
-            state.SkipWithError(message.toStdString().c_str());
+        CollectDatabaseRows(data, 1, rows); // the sample norms fit every examinee
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -80,9 +78,7 @@ static void ExportAllExaminees(benchmark::State& state)
     for (auto _ : state) {
         TQuindar_Data data;
         dovrel::CellBlock rows;
-        QString message;
-        if (!CollectDatabaseRows(data, 1, rows, message))
-            state.SkipWithError(message.toStdString().c_str());
+        CollectDatabaseRows(data, 1, rows); // the sample norms fit every examinee
         dovrel::ToExcel excel;
         excel.connect();
         excel.addWorkbook(dovrel::programPath(QStringLiteral("Templates/Quindar_DB.json")));

@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
+#include "Errors.h"
 #include "SampleAnswers.h"
 
 #include <benchmark/benchmark.h>
@@ -15,12 +16,14 @@ static void ScoreOneExaminee(benchmark::State& state)
     TQuindar_Data data;
     data.storeAnswers(1, bench::sampleAnswers(1), 0);
     ExamineeScores scores;
-    QString message;
-    for (auto _ : state) {
-        const auto row = data.findUser(1);
-        if (!ScoreExaminee(data, *row, QStringLiteral("М"), 35, true, scores, message))
-            state.SkipWithError(message.toStdString().c_str());
-        benchmark::DoNotOptimize(scores);
+    try {
+        for (auto _ : state) {
+            const auto row = data.findUser(1);
+            ScoreExaminee(data, *row, QStringLiteral("М"), 35, true, scores);
+            benchmark::DoNotOptimize(scores);
+        }
+    } catch (const dovrel::ScoringError& error) {
+        state.SkipWithError(error.what());
     }
 }
 BENCHMARK(ScoreOneExaminee)->Unit(benchmark::kMicrosecond);

@@ -28,8 +28,7 @@ void ScoreAndConvert(benchmark::State& state)
     data.ExamineeSex = QStringLiteral("М");
     data.storeAnswers(kExaminee, answers(data.itemCount()), true);
     for (auto _ : state) {
-        if (ScoreAnswers(data, kExaminee) != ScoreResult::Counted)
-            state.SkipWithError("not counted");
+        ScoreAnswers(data, kExaminee); // one answer per item: never refused
         benchmark::DoNotOptimize(ConvertToTScores(data, kExaminee, data.ExamineeSex));
     }
     state.counters["items"] = data.itemCount();

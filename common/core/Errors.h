@@ -71,4 +71,12 @@ public:
     using Error::Error;
 };
 
+// The examinee's answers cannot be counted as the test's norms and rules stand: no norm group fits the sex and age, a
+// score falls into no norm band, the answers are missing or not one per item. The text is the one the user sees;
+// the window or export that asked for the scores shows it in the test's own box.
+class ScoringError : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace dovrel

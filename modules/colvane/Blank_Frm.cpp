@@ -3,16 +3,13 @@
 #include "Data_Frm.h"
 #include "Dialogs.h"
 #include "ModuleKit.h"
+#include "NumberCell.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,88 +19,6 @@ namespace {
 
 constexpr int kTitleWidth = 130;
 constexpr int kNumberWidth = 40;
-
-// A colour number cell: the value is checked before it is written; a refused value leaves the cell as it was.
-// Leaving the cell with Tab or Enter checks it while the editor is still open, so that after the message the
-// editor is back with the previous value and the examiner types again in the same cell.
-class ColorCellDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setAlignment(Qt::AlignCenter);
-        editor->setFrame(false);
-        editor->setMaxLength(3);
-        edited_ = index;
-        return editor;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
-        if (text == index.data(Qt::EditRole).toString())
-            return; // passed over without a change
-        if (refused(editor, text))
-            return;
-        model->setData(index, text.toInt(), Qt::EditRole);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* editor = qobject_cast<QLineEdit*>(object);
-        if (!editor)
-            return QStyledItemDelegate::eventFilter(object, event);
-        // While the message is up the editor stays as it is.
-        if (showing_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
-            return true;
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-            if (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                const QString text = editor->text().trimmed();
-                if (text != edited_.data(Qt::EditRole).toString() && refused(editor, text)) {
-                    editor->setText(edited_.data(Qt::EditRole).toString());
-                    editor->selectAll();
-                    return true;
-                }
-            }
-            // Enter moves on to the next cell, as Tab does.
-            if (enter) {
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    // Shows why a typed value cannot stand; false when it can.
-    bool refused(QWidget* editor, const QString& text) const
-    {
-        bool number = false;
-        const int value = text.toInt(&number);
-        const char* why = nullptr;
-        if (text.isEmpty())
-            why = "Не заполнено поле. Повторите ввод!";
-        else if (!number || value < 0 || value > 7)
-            why = "Неверное значение поля. Повторите ввод!";
-        if (!why)
-            return false;
-        if (!showing_) { // the editor losing the focus to the message asks again: one message is enough
-            showing_ = true;
-            Dialogs::refusal(editor->window(), QString::fromUtf8(why), QStringLiteral("Ошибка ввода данных"));
-            showing_ = false;
-        }
-        return true;
-    }
-
-    mutable QPersistentModelIndex edited_;
-    mutable bool showing_ = false;
-};
 
 } // namespace
 
@@ -162,7 +77,10 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
     DBGridEh1 = new ColorGridView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setModel(Blank_MemoryData);
-    DBGridEh1->setItemDelegate(new ColorCellDelegate(DBGridEh1));
+    // A colour number is checked before it is written, while the editor is still open: after the message the
+    // examiner types again in the same cell.
+    DBGridEh1->setItemDelegate(new NumberCellDelegate(
+        {.typing = QStringLiteral(".{0,3}"), .max = 7, .restoreRefused = true}, DBGridEh1));
     DBGridEh1->verticalHeader()->hide();
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridEh1->horizontalHeader()->setSectionsClickable(false);

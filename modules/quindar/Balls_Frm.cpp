@@ -3,17 +3,14 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "ModuleKit.h"
+#include "NumberCell.h"
 #include "Ui_Unit.h"
 
 #include "Dialogs.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,61 +34,6 @@ std::optional<QString> checked(const QString& text)
     return QString::number(value);
 }
 
-// The cell editor: whole numbers only; a value outside 0..26 is refused when it is committed and the cell keeps
-// what it had. Enter commits and moves on to the next column.
-class RawScoreDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    bool refused = false; // the last commit was refused
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setAlignment(Qt::AlignCenter);
-        editor->setFrame(false);
-        editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,3}")), editor));
-        return editor;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        // The message box takes the focus from the editor, which commits again: that second commit is ignored.
-        if (showing_)
-            return;
-        const std::optional<QString> value = checked(static_cast<QLineEdit*>(editor)->text());
-        auto* self = const_cast<RawScoreDelegate*>(this);
-        self->refused = !value;
-        if (!value) {
-            self->showing_ = true;
-            dovrel::Dialogs::refusal(editor->window(), QString::fromUtf8(kWrongValue),
-                                     QStringLiteral("Ошибка ввода данных"));
-            self->showing_ = false;
-            return;
-        }
-        model->setData(index, *value);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto* editor = static_cast<QWidget*>(object);
-                emit commitData(editor);
-                if (!refused)
-                    emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    bool showing_ = false;
-};
-
 } // namespace
 
 // The one-row grid; it can commit an open editor on request (OK pressed while a cell is being edited).
@@ -99,7 +41,9 @@ class RawScoreGrid : public QTableWidget {
 public:
     explicit RawScoreGrid(QWidget* parent)
         : QTableWidget(parent)
-        , delegate_(new RawScoreDelegate(this))
+        , delegate_(new dovrel::NumberCellDelegate({.typing = QStringLiteral("-?\\d{0,3}"), .max = RawScoreMax,
+                                                    .emptyIsValue = true},
+                                                   this))
     {
         setItemDelegate(delegate_);
     }
@@ -111,14 +55,14 @@ public:
         if (!editor)
             return true;
         commitData(editor);
-        if (delegate_->refused)
+        if (delegate_->refused())
             return false;
         closeEditor(editor, QAbstractItemDelegate::NoHint);
         return true;
     }
 
 private:
-    RawScoreDelegate* delegate_;
+    dovrel::NumberCellDelegate* delegate_;
 };
 
 TBalls_Form::TBalls_Form(TQuindar_Data& data)

@@ -11,8 +11,8 @@ namespace {
 
 const QString kRawDelimiter = QStringLiteral("-");
 
-// Sets `sten` from the one band of `factor` that holds `value`; false when none or several do.
-bool lookUpSten(const std::vector<Band>& bands, int factor, int value, int& sten)
+// The sten of the one band of `factor` that holds `value`; throws dovrel::ScoringError when none or several do.
+int lookUpSten(const std::vector<Band>& bands, int factor, int value)
 {
     int found = 0;
     int match = 0;
@@ -23,9 +23,8 @@ bool lookUpSten(const std::vector<Band>& bands, int factor, int value, int& sten
         }
     }
     if (found != 1)
-        return false;
-    sten = match;
-    return true;
+        throw dovrel::ScoringError(QStringLiteral("Невозможно определить значение стена ") + QString::number(factor));
+    return match;
 }
 
 RawScores rawScoresOf(TQuindar_Data& data, const UserRow& row)
@@ -35,11 +34,6 @@ RawScores rawScoresOf(TQuindar_Data& data, const UserRow& row)
     if (!row.blankData.isEmpty())
         return ComputeRawScores(DecodeAnswers(row.blankData), data.keys());
     return DecodeRawScores(row.ballsData);
-}
-
-QString stenMessage(int index)
-{
-    return QStringLiteral("Невозможно определить значение стена ") + QString::number(index);
 }
 
 } // namespace
@@ -141,25 +135,19 @@ RawScores ComputeRawScores(const Answers& answers, const std::vector<KeyRow>& ke
     return raw;
 }
 
-int FindNormGroup(TQuindar_Data& data, const QString& sex, int age, QString& message)
+int FindNormGroup(TQuindar_Data& data, const QString& sex, int age)
 {
     const std::vector<int> groups = data.normGroups(sex, age);
-    if (groups.size() == 1)
-        return groups.front();
-    message = QStringLiteral("Не корректный возраст или пол!");
-    return 0;
+    if (groups.size() != 1)
+        throw dovrel::ScoringError(QStringLiteral("Не корректный возраст или пол!"));
+    return groups.front();
 }
 
-bool ComputeStens(TQuindar_Data& data, const RawScores& raw, int normGroup, Stens& stens, QString& message)
+void ComputeStens(TQuindar_Data& data, const RawScores& raw, int normGroup, Stens& stens)
 {
     const std::vector<Band>& bands = data.normBands(normGroup);
-    for (int i = 1; i <= PrimaryCount; ++i) {
-        if (!lookUpSten(bands, i, raw[i - 1], stens[i - 1])) {
-            message = stenMessage(i);
-            return false;
-        }
-    }
-    return true;
+    for (int i = 1; i <= PrimaryCount; ++i)
+        stens[i - 1] = lookUpSten(bands, i, raw[i - 1]);
 }
 
 SecondSums ComputeSecondOrder(const Stens& s)
@@ -173,28 +161,20 @@ SecondSums ComputeSecondOrder(const Stens& s)
     };
 }
 
-bool ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens& stens, QString& message)
+void ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens& stens)
 {
     const std::vector<Band>& bands = data.normSecondBands();
-    for (int j = 1; j <= SecondCount; ++j) {
-        if (!lookUpSten(bands, j, sums[j - 1], stens[j - 1])) {
-            message = stenMessage(j);
-            return false;
-        }
-    }
-    return true;
+    for (int j = 1; j <= SecondCount; ++j)
+        stens[j - 1] = lookUpSten(bands, j, sums[j - 1]);
 }
 
-bool ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
-                   ExamineeScores& scores, QString& message)
+void ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
+                   ExamineeScores& scores)
 {
     scores.raw = rawScoresOf(data, row);
-    const int group = FindNormGroup(data, sex, age, message);
-    if (group == 0 || !ComputeStens(data, scores.raw, group, scores.stens, message))
-        return false;
-    if (!secondOrder)
-        return true;
-    return ComputeSecondStens(data, ComputeSecondOrder(scores.stens), scores.second, message);
+    ComputeStens(data, scores.raw, FindNormGroup(data, sex, age), scores.stens);
+    if (secondOrder)
+        ComputeSecondStens(data, ComputeSecondOrder(scores.stens), scores.second);
 }
 
 } // namespace quindar

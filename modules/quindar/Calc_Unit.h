@@ -71,16 +71,16 @@ QString EncodeRawScores(const RawScores& scores);
 // outside 1..187 or a scale outside 1..18 add nothing.
 RawScores ComputeRawScores(const Answers& answers, const std::vector<KeyRow>& keys);
 
-// The norm group (ID_Age) of exactly one Ages row that fits the sex code and age; 0 with the user's message in
-// `message` when none or several fit.
-int FindNormGroup(TQuindar_Data& data, const QString& sex, int age, QString& message);
-// The 16 primary stens from the Norm bands of the group; false with the message when a factor does not fall into
-// exactly one band (stens before it are set).
-bool ComputeStens(TQuindar_Data& data, const RawScores& raw, int normGroup, Stens& stens, QString& message);
+// The norm group (ID_Age) of exactly one Ages row that fits the sex code and age; throws dovrel::ScoringError with
+// the user's message when none or several fit.
+int FindNormGroup(TQuindar_Data& data, const QString& sex, int age);
+// The 16 primary stens from the Norm bands of the group; throws dovrel::ScoringError with the user's message when a
+// factor does not fall into exactly one band (stens before it are set).
+void ComputeStens(TQuindar_Data& data, const RawScores& raw, int normGroup, Stens& stens);
 // The weighted sums FE, FT, FU, FS of the primary stens (B, I and N take no part).
 SecondSums ComputeSecondOrder(const Stens& stens);
-// The second-order stens from the NormSecond bands; false with the message as for ComputeStens.
-bool ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens& stens, QString& message);
+// The second-order stens from the NormSecond bands; throws as ComputeStens does.
+void ComputeSecondStens(TQuindar_Data& data, const SecondSums& sums, SecondStens& stens);
 
 // What the answer table holds for one examinee.
 struct UserRow {
@@ -99,10 +99,10 @@ struct ExamineeScores {
 };
 
 // The whole chain for a stored row, its raw scores from the answers when there are any, else from the stored raw
-// scores; false with the lookup's message when a lookup fails (the caller then adds
-// CalcChainFailedText). With secondOrder false the chain ends after the primary stens. A damaged row throws
+// scores. With secondOrder false the chain ends after the primary stens. A failed lookup throws the lookup's
+// dovrel::ScoringError (the raw scores are set by then; the windows add CalcChainFailedText); a damaged row throws
 // dovrel::DataFormatError.
-bool ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
-                   ExamineeScores& scores, QString& message);
+void ScoreExaminee(TQuindar_Data& data, const UserRow& row, const QString& sex, int age, bool secondOrder,
+                   ExamineeScores& scores);
 
 } // namespace quindar

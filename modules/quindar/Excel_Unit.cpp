@@ -41,15 +41,13 @@ void FillExamineeSheet(dovrel::Worksheet& sheet, const ExamineeSheet& e)
         .setValues({e.scores ? cells(e.scores->second) : emptyCells(SecondCount)});
 }
 
-bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows, QString& message,
-                         const Progress& progress)
+bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows, const Progress& progress)
 {
     const std::vector<dovrel::ShellExaminee> examinees = TQuindar_Data::testedExaminees(idDb);
     const QHash<int, UserRow> stored = data.allUsers();
     const int total = static_cast<int>(examinees.size());
     rows.clear();
     rows.reserve(examinees.size());
-    message.clear();
     for (int i = 0; i < total; ++i) {
         if (progress && !progress(i, total))
             return false;
@@ -64,8 +62,7 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
         ExamineeScores scores;
         try {
             const UserRow opened = data.openRow(*found, e);
-            if (!ScoreExaminee(data, opened, e.sexText, e.ageValue.value_or(0), false, scores, message))
-                return false;
+            ScoreExaminee(data, opened, e.sexText, e.ageValue.value_or(0), false, scores);
         } catch (const dovrel::DataFormatError& error) {
             throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
                                               .arg(dovrel::excerpt(e.fioText), error.message()));

@@ -31,11 +31,10 @@ void FillExamineeSheet(dovrel::Worksheet& sheet, const ExamineeSheet& examinee);
 
 // The rows B..V of the all-examinees sheet, one per tested examinee of database idDb in the shell's order: FIO,
 // AGE, SEX and GROUP as the examinee table holds them, the QUINDAR date, then the 16 primary stens (empty when the
-// examinee has nothing stored). False with the lookup's message when an examinee cannot be scored; false with an
-// empty message when `progress` (examinees done, all of them) asks to stop.
+// examinee has nothing stored). False when `progress` (examinees done, all of them) asks to stop; an examinee who
+// cannot be scored throws the lookup's dovrel::ScoringError.
 using Progress = std::function<bool(int done, int total)>;
-bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows, QString& message,
-                         const Progress& progress = {});
+bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows, const Progress& progress = {});
 
 // B3 the database's name, B4 the moment of the export ("5 марта 2003, 14:07 "), the rows from B8 on; the template's
 // model row 8 is filled down over the rows when there is more than one.

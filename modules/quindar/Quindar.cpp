@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "ManParams.h"
 #include "ModuleCall.h"
 
@@ -51,18 +52,21 @@ void ExportAllExaminees(TQuindar_Data& data, int idDb, const QString& dbName)
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
     dovrel::CellBlock rows;
-    QString message;
-    const bool scored = quindar::CollectDatabaseRows(data, idDb, rows, message, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
-    progress.reset();
-    if (!scored) {
-        if (!message.isEmpty())
-            quindar::showScoringFailure(dovrel::callerWindow(), message);
+    bool scored = false;
+    try {
+        scored = quindar::CollectDatabaseRows(data, idDb, rows, [&](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    } catch (const dovrel::ScoringError& error) {
+        progress.reset();
+        quindar::showScoringFailure(dovrel::callerWindow(), error.message());
         return;
     }
+    progress.reset();
+    if (!scored)
+        return;
     quindar::ShowWorkbook(QStringLiteral("Quindar_DB.json"), QStringLiteral("Опросник Кеттелла - ") + dbName,
                           [&](dovrel::ToExcel&, dovrel::Worksheet& sheet) {
                               quindar::FillDatabaseSheet(sheet, dbName, dovrel::now(), rows);

@@ -89,10 +89,11 @@ std::optional<research::TestResults> CollectResearchData(TQuindar_Data& data, in
         if (!stored)
             return;
         ExamineeScores scores;
-        QString message;
-        bool scored = false;
+        bool scored = true;
         try {
-            scored = ScoreExaminee(data, *stored, e.sexText, e.ageValue.value_or(0), true, scores, message);
+            ScoreExaminee(data, *stored, e.sexText, e.ageValue.value_or(0), true, scores);
+        } catch (const dovrel::ScoringError&) {
+            scored = false; // the raw scores without stens, as the psychologist would see them in the window
         } catch (const DataFormatError& error) {
             throw DataFormatError(QStringLiteral("Тестируемый «%1»: %2").arg(excerpt(e.fioText), error.message()));
         }

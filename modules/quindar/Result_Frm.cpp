@@ -222,9 +222,10 @@ bool TResult_Form::fillResults(QWidget* owner)
     const auto row = data_.findUser(data_.ExamineeId);
     if (!row)
         return true;
-    QString message;
-    if (!ScoreExaminee(data_, *row, data_.ExamineeSex, data_.ExamineeAge, true, scores_, message)) {
-        showScoringFailure(owner, message);
+    try {
+        ScoreExaminee(data_, *row, data_.ExamineeSex, data_.ExamineeAge, true, scores_);
+    } catch (const dovrel::ScoringError& error) {
+        showScoringFailure(owner, error.message());
         return false;
     }
     hasScores_ = true;

@@ -3,6 +3,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "Look_Unit.h"
 #include "ModuleKit.h"
 
@@ -112,9 +113,10 @@ void TBlank_Form::OK_ButClick()
                                  QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
         return;
     }
-    const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, *answers);
-    if (result != ScoreResult::Counted) {
-        dovrel::Dialogs::box(this, ScoreMessage(result));
+    try {
+        ScoreAndStoreAnswers(data_, data_.ExamineeId, *answers);
+    } catch (const dovrel::ScoringError& refusal) {
+        dovrel::Dialogs::box(this, ScoreMessage(refusal.message()));
         return;
     }
     data_.markResultStored();

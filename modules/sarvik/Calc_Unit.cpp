@@ -1,5 +1,7 @@
 #include "Calc_Unit.h"
 
+#include "Errors.h"
+
 #include <cmath>
 
 namespace sarvik {
@@ -20,9 +22,9 @@ int share(long double fraction, int k)
 }
 } // namespace
 
-QString ScoreRefusalText(ScoreResult result)
+QString ScoreRefusalText(ScoreRefusal reason)
 {
-    return result == ScoreResult::WrongCount
+    return reason == ScoreRefusal::WrongCount
                ? QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
                                 "тестирования.")
                : QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите "
@@ -79,35 +81,35 @@ Scores LookUpTScores(const Scores& values, const NormTable& norms)
 }
 
 namespace {
-ScoreResult check(TSarvik_Data& data, const QString& answers)
+void refuse(ScoreRefusal reason)
+{
+    throw dovrel::ScoringError(ScoreRefusalText(reason));
+}
+
+void check(TSarvik_Data& data, const QString& answers)
 {
     if (answers.isEmpty())
-        return ScoreResult::NoAnswers;
+        refuse(ScoreRefusal::NoAnswers);
     if (answers.size() != data.itemCount())
-        return ScoreResult::WrongCount;
-    return ScoreResult::Counted;
+        refuse(ScoreRefusal::WrongCount);
 }
 } // namespace
 
-ScoreResult ScoreAnswers(TSarvik_Data& data, int examineeId)
+void ScoreAnswers(TSarvik_Data& data, int examineeId)
 {
     const std::optional<UserRow> row = data.findUser(examineeId);
     if (!row)
-        return ScoreResult::NoAnswers;
+        refuse(ScoreRefusal::NoAnswers);
     if (!row->answerDamage.isEmpty())
         throw dovrel::DataFormatError(row->answerDamage);
-    const ScoreResult result = check(data, row->answer);
-    if (result == ScoreResult::Counted)
-        data.storeCountedScores(examineeId, CountRawScores(row->answer, data.keys(), data.ExamineeSex));
-    return result;
+    check(data, row->answer);
+    data.storeCountedScores(examineeId, CountRawScores(row->answer, data.keys(), data.ExamineeSex));
 }
 
-ScoreResult ScoreAndStoreAnswers(TSarvik_Data& data, int examineeId, const QString& answers)
+void ScoreAndStoreAnswers(TSarvik_Data& data, int examineeId, const QString& answers)
 {
-    const ScoreResult result = check(data, answers);
-    if (result == ScoreResult::Counted)
-        data.storeScoredAnswers(examineeId, answers, CountRawScores(answers, data.keys(), data.ExamineeSex));
-    return result;
+    check(data, answers);
+    data.storeScoredAnswers(examineeId, answers, CountRawScores(answers, data.keys(), data.ExamineeSex));
 }
 
 std::optional<Scores> ConvertToTScores(TSarvik_Data& data, int examineeId, const QString& sex)

@@ -89,9 +89,9 @@ QGroupBox* examineeBox(const TSarvik_Data& data, QWidget* parent)
                                         {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data.ExamineeAge)}});
 }
 
-dovrel::Box ScoreMessage(ScoreResult result)
+dovrel::Box ScoreMessage(const QString& refusal)
 {
-    return {QStringLiteral("Предупреждение"), ScoreRefusalText(result), dovrel::BoxIcon::Error};
+    return {QStringLiteral("Предупреждение"), refusal, dovrel::BoxIcon::Error};
 }
 
 QPixmap inventoryPicture(int size)

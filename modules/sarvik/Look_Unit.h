@@ -18,7 +18,6 @@ struct Box;
 namespace sarvik {
 
 class TSarvik_Data;
-enum class ScoreResult;
 
 // Paints a grid as the paper sheets look: every cell filled with look::kGridBlue (or its own background, as the
 // grey of a cell that takes no input), also when selected; the fixed
@@ -43,8 +42,8 @@ void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidth
 // The kit's examinee box with the labels Date_Label, FIO_Label, Group_Label, Sex_Label, Age_Label.
 QGroupBox* examineeBox(const TSarvik_Data& data, QWidget* parent);
 
-// The box shown when scoring is refused: ScoreRefusalText as a warning with the error icon.
-dovrel::Box ScoreMessage(ScoreResult result);
+// The box shown when scoring is refused: the refusal's text (ScoreRefusalText) as a warning with the error icon.
+dovrel::Box ScoreMessage(const QString& refusal);
 
 // The picture of the main window: a profile over a sheet.
 QPixmap inventoryPicture(int size);

@@ -128,7 +128,7 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
 void TResult_Form::FormShow()
 {
     if (!tScores_)
-        dovrel::Dialogs::box(this, ScoreMessage(ScoreResult::NoAnswers));
+        dovrel::Dialogs::box(this, ScoreMessage(ScoreRefusalText(ScoreRefusal::NoAnswers)));
 }
 
 void TResult_Form::buildChart(const Scores& t)

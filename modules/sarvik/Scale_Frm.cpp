@@ -4,11 +4,10 @@
 #include "Dialogs.h"
 #include "Look_Unit.h"
 #include "ModuleKit.h"
+#include "NumberCell.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,67 +16,32 @@ namespace sarvik {
 
 namespace {
 
-// The editor of a raw-score cell: digits only, two at most (what the typed digit would replace counts as gone);
-// Backspace and the moving keys work as usual.
-class ScoreEditor : public QLineEdit {
-public:
-    explicit ScoreEditor(QWidget* parent)
-        : QLineEdit(parent)
-    {
-        setObjectName(QStringLiteral("Score_Editor"));
-        setFrame(false);
-        setAlignment(Qt::AlignCenter);
-        QFont f = font();
-        f.setBold(true);
-        f.setPointSize(10);
-        setFont(f);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QString text = event->text();
-        const bool character = !text.isEmpty() && text.at(0).isPrint();
-        if (character) {
-            if (!text.at(0).isDigit() || text.at(0) > QLatin1Char('9'))
-                return;
-            const int kept = static_cast<int>(this->text().size() - selectedText().size());
-            if (kept + 1 > 2)
-                return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
-
-class ScoreDelegate : public GridCellDelegate {
+// A raw-score cell: digits only, two at most, the cell following the editor at every key; painted as the paper
+// sheet's grid, the editor's text bold as the cells'.
+class ScoreDelegate : public dovrel::NumberCellDelegate {
 public:
     explicit ScoreDelegate(QObject* parent)
-        : GridCellDelegate(10, false, false, parent)
+        : NumberCellDelegate({.typing = QStringLiteral("[0-9]{0,2}"), .followTyping = true}, parent)
+        , look_(10, false, false, nullptr)
     {
     }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        auto* editor = new ScoreEditor(parent);
-        auto* self = const_cast<ScoreDelegate*>(this);
-        // The cell holds what the editor shows at every moment, as a grid cell does.
-        connect(editor, &QLineEdit::textEdited, editor, [self, editor] { emit self->commitData(editor); });
+        look_.paint(painter, option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = NumberCellDelegate::createEditor(parent, option, index);
+        editor->setObjectName(QStringLiteral("Score_Editor"));
+        QFont f = editor->font();
+        f.setBold(true);
+        f.setPointSize(10);
+        editor->setFont(f);
         return editor;
     }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        // Called again whenever the cell changes, which the editor itself does at every key: only a value that
-        // comes from elsewhere (the cell being opened) replaces the text, selected so that typing goes over it.
-        auto* line = static_cast<QLineEdit*>(editor);
-        const QString value = index.data().toString();
-        if (line->text() != value) {
-            line->setText(value);
-            line->selectAll();
-        }
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QLineEdit*>(editor)->text());
-    }
+
+private:
+    GridCellDelegate look_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "Look_Unit.h"
 #include "ModuleKit.h"
 
@@ -166,11 +167,12 @@ bool TTesting_Form::closeRequested()
                              QStringLiteral("Подверждение"), true);
     // Stored whatever the reply: a declined close has kept the answers so far all the same.
     if (finished_) {
-        const ScoreResult result = ScoreAndStoreAnswers(data_, data_.ExamineeId, answers);
-        if (result == ScoreResult::Counted)
+        try {
+            ScoreAndStoreAnswers(data_, data_.ExamineeId, answers);
             data_.markResultStored();
-        else
-            dovrel::Dialogs::box(this, ScoreMessage(result));
+        } catch (const dovrel::ScoringError& refusal) {
+            dovrel::Dialogs::box(this, ScoreMessage(refusal.message()));
+        }
     } else {
         data_.storeAnswers(data_.ExamineeId, answers, false);
         data_.markInterrupted();

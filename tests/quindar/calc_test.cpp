@@ -227,9 +227,11 @@ TEST(FindNormGroup, AgeEdgesAreInclusiveAndExactlyOneGroupCounts)
         {"М' OR '1'='1", 30, 0},                 // the sex code is a value, never part of the statement
     };
     for (const Case& c : cases) {
-        QString message;
-        EXPECT_EQ(FindNormGroup(data, QString::fromUtf8(c.sex), c.age, message), c.group) << c.sex << " " << c.age;
-        EXPECT_EQ(message, c.group ? QString() : QStringLiteral("Не корректный возраст или пол!"));
+        int group = 0;
+        const QString refusal =
+            dovrel::test::scoringRefusal([&] { group = FindNormGroup(data, QString::fromUtf8(c.sex), c.age); });
+        EXPECT_EQ(group, c.group) << c.sex << " " << c.age;
+        EXPECT_EQ(refusal, c.group ? QString() : QStringLiteral("Не корректный возраст или пол!"));
     }
 }
 
@@ -243,8 +245,7 @@ TEST(ComputeStens, BandEdgesAreInclusive)
         raw[i] = (i % 2) ? 3 * (i % 8) + 2 : 3 * (i % 9); // the upper end of a band, or the lower end of another
     raw[16] = raw[17] = 99;                        // MD and FB have no stens
     Stens stens{};
-    QString message;
-    ASSERT_TRUE(ComputeStens(data, raw, 1, stens, message)) << message.toStdString();
+    ComputeStens(data, raw, 1, stens);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(stens[i], raw[i] / 3 + 1) << "factor " << i + 1;
 }
@@ -259,20 +260,19 @@ TEST(ComputeStens, AMissingOrDoubledBandStopsAtItsFactor)
     RawScores raw;
     raw.fill(10);
     Stens stens{};
-    QString message;
-    EXPECT_FALSE(ComputeStens(data, raw, 1, stens, message));
-    EXPECT_EQ(message, QStringLiteral("Невозможно определить значение стена 9"));
+    const auto refusal = [&](int group) {
+        return dovrel::test::scoringRefusal([&] { ComputeStens(data, raw, group, stens); });
+    };
+    EXPECT_EQ(refusal(1), QStringLiteral("Невозможно определить значение стена 9"));
     EXPECT_EQ(stens[7], 4);  // factors before 9 were set
     EXPECT_EQ(stens[8], 0);
 
     stens = {};
-    EXPECT_FALSE(ComputeStens(data, raw, 2, stens, message));
-    EXPECT_EQ(message, QStringLiteral("Невозможно определить значение стена 12"));
+    EXPECT_EQ(refusal(2), QStringLiteral("Невозможно определить значение стена 12"));
 
     raw.fill(12); // outside the gap and the overlap
-    EXPECT_TRUE(ComputeStens(data, raw, 1, stens, message));
-    EXPECT_FALSE(ComputeStens(data, raw, 3, stens, message)); // a group without bands
-    EXPECT_EQ(message, QStringLiteral("Невозможно определить значение стена 1"));
+    EXPECT_EQ(refusal(1), QString());
+    EXPECT_EQ(refusal(3), QStringLiteral("Невозможно определить значение стена 1")); // a group without bands
 }
 
 TEST(ComputeSecondStens, NegativeSumsAndMissingBands)
@@ -282,11 +282,10 @@ TEST(ComputeSecondStens, NegativeSumsAndMissingBands)
     ModuleFolder folder(t);
     TQuindar_Data data;
     SecondStens stens{};
-    QString message;
-    ASSERT_TRUE(ComputeSecondStens(data, {-14, 35, 30, 39}, stens, message)) << message.toStdString();
+    ComputeSecondStens(data, {-14, 35, 30, 39}, stens);
     EXPECT_EQ(stens, (SecondStens{1, 2, 3, 4}));
-    EXPECT_FALSE(ComputeSecondStens(data, {65, 35, 30, 40}, stens, message));
-    EXPECT_EQ(message, QStringLiteral("Невозможно определить значение стена 4"));
+    EXPECT_EQ(dovrel::test::scoringRefusal([&] { ComputeSecondStens(data, {65, 35, 30, 40}, stens); }),
+              QStringLiteral("Невозможно определить значение стена 4"));
 }
 
 TEST(ScoreExaminee, AnswersWinOverStoredRawScores)
@@ -300,8 +299,7 @@ TEST(ScoreExaminee, AnswersWinOverStoredRawScores)
     row.blankData = QStringLiteral("113") + QString(184, QLatin1Char('0'));
     row.ballsData = QStringList(18, QStringLiteral("20")).join('-');
     ExamineeScores scores;
-    QString message;
-    ASSERT_TRUE(ScoreExaminee(data, row, QStringLiteral("Ж"), 30, true, scores, message)) << message.toStdString();
+    ScoreExaminee(data, row, QStringLiteral("Ж"), 30, true, scores);
     RawScores expected{};
     expected[0] = 4;
     expected[2] = 2;
@@ -310,13 +308,13 @@ TEST(ScoreExaminee, AnswersWinOverStoredRawScores)
     EXPECT_EQ(scores.stens[2], 1);
 
     row.blankData.clear();
-    ASSERT_TRUE(ScoreExaminee(data, row, QStringLiteral("Ж"), 30, true, scores, message));
+    ScoreExaminee(data, row, QStringLiteral("Ж"), 30, true, scores);
     EXPECT_EQ(scores.raw[0], 20);
     EXPECT_EQ(scores.stens, allStens(7));
     EXPECT_EQ(scores.second, (SecondStens{7, 3, 3, 7})); // sums 91, 49, 42, 56
 
-    EXPECT_FALSE(ScoreExaminee(data, row, QStringLiteral("Ж"), 15, true, scores, message));
-    EXPECT_EQ(message, QStringLiteral("Не корректный возраст или пол!"));
+    EXPECT_EQ(dovrel::test::scoringRefusal([&] { ScoreExaminee(data, row, QStringLiteral("Ж"), 15, true, scores); }),
+              QStringLiteral("Не корректный возраст или пол!"));
 }
 
 TEST(ScoreExaminee, PrimaryOnlyNeedsNoSecondOrderNorms)
@@ -328,11 +326,10 @@ TEST(ScoreExaminee, PrimaryOnlyNeedsNoSecondOrderNorms)
     UserRow row;
     row.ballsData = QStringList(18, QStringLiteral("4")).join('-');
     ExamineeScores scores;
-    QString message;
-    EXPECT_TRUE(ScoreExaminee(data, row, QStringLiteral("М"), 40, false, scores, message));
+    ScoreExaminee(data, row, QStringLiteral("М"), 40, false, scores);
     EXPECT_EQ(scores.stens, allStens(2));
-    EXPECT_FALSE(ScoreExaminee(data, row, QStringLiteral("М"), 40, true, scores, message));
-    EXPECT_EQ(message, QStringLiteral("Невозможно определить значение стена 1"));
+    EXPECT_EQ(dovrel::test::scoringRefusal([&] { ScoreExaminee(data, row, QStringLiteral("М"), 40, true, scores); }),
+              QStringLiteral("Невозможно определить значение стена 1"));
 }
 
 TEST(QuindarData, StoringAnswersAndRawScoresKeepsTheOther)

@@ -130,8 +130,7 @@ quindar::Stens stensOf(const quindar::UserRow& row, const QString& sex, int age)
 {
     quindar::TQuindar_Data data;
     quindar::ExamineeScores scores;
-    QString message;
-    EXPECT_TRUE(quindar::ScoreExaminee(data, row, sex, age, false, scores, message)) << message.toStdString();
+    quindar::ScoreExaminee(data, row, sex, age, false, scores);
     return scores.stens;
 }
 

@@ -302,7 +302,7 @@ TEST(SarvikScoring, StoredAnswersAreCountedAndRecountedAlike)
     SarvikFolder folder;
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("М");
-    ASSERT_EQ(ScoreAndStoreAnswers(data, 5, QStringLiteral("+--+-+")), ScoreResult::Counted);
+    ScoreAndStoreAnswers(data, 5, QStringLiteral("+--+-+"));
     auto row = data.findUser(5);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->notEnd);
@@ -310,7 +310,7 @@ TEST(SarvikScoring, StoredAnswersAreCountedAndRecountedAlike)
     const Scores first = row->raw;
     EXPECT_EQ(first, (Scores{1, 1, 1, 0, 1, 0, 1, 2, 1, 1, 2, 1, 1}));
 
-    ASSERT_EQ(ScoreAnswers(data, 5), ScoreResult::Counted);
+    ScoreAnswers(data, 5);
     EXPECT_EQ(data.findUser(5)->raw, first) << "scoring again must not add to the old scores";
 }
 
@@ -318,22 +318,25 @@ TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
 {
     SarvikFolder folder;
     TSarvik_Data data;
-    EXPECT_EQ(ScoreAnswers(data, 1), ScoreResult::NoAnswers);
+    using dovrel::test::scoringRefusal;
+    const QString noAnswers = ScoreRefusalText(ScoreRefusal::NoAnswers);
+    const QString wrongCount = ScoreRefusalText(ScoreRefusal::WrongCount);
+    EXPECT_EQ(scoringRefusal([&] { ScoreAnswers(data, 1); }), noAnswers);
 
     data.storeTypedScores(2, all(9)); // a row with an empty answer string
-    EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::NoAnswers);
+    EXPECT_EQ(scoringRefusal([&] { ScoreAnswers(data, 2); }), noAnswers);
 
     data.storeAnswers(2, QStringLiteral("+-+"), false); // interrupted after three of six
-    EXPECT_EQ(ScoreAnswers(data, 2), ScoreResult::WrongCount);
+    EXPECT_EQ(scoringRefusal([&] { ScoreAnswers(data, 2); }), wrongCount);
     EXPECT_EQ(data.findUser(2)->raw, all(9)) << "a refused scoring keeps the stored raw scores";
 
-    EXPECT_EQ(ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")), ScoreResult::WrongCount);
+    EXPECT_EQ(scoringRefusal([&] { ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")); }), wrongCount);
     EXPECT_FALSE(data.findUser(3)) << "nothing is stored for a string of the wrong length";
 
-    EXPECT_EQ(ScoreRefusalText(ScoreResult::WrongCount),
+    EXPECT_EQ(wrongCount,
               QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
                              "тестирования."));
-    EXPECT_EQ(ScoreRefusalText(ScoreResult::NoAnswers),
+    EXPECT_EQ(noAnswers,
               QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите данные "
                              "тестирования."));
 }

@@ -73,11 +73,11 @@ void press(QWidget* w, Qt::Key key, int times = 1)
 
 TEST(SarvikScoringRefusal, TheWindowsShowItAsAWarningWithTheErrorIcon)
 {
-    for (const ScoreResult result : {ScoreResult::NoAnswers, ScoreResult::WrongCount}) {
-        const dovrel::Box box = ScoreMessage(result);
+    for (const ScoreRefusal reason : {ScoreRefusal::NoAnswers, ScoreRefusal::WrongCount}) {
+        const dovrel::Box box = ScoreMessage(ScoreRefusalText(reason));
         EXPECT_EQ(box.title, QStringLiteral("Предупреждение"));
         EXPECT_EQ(box.icon, dovrel::BoxIcon::Error);
-        EXPECT_EQ(box.text, ScoreRefusalText(result));
+        EXPECT_EQ(box.text, ScoreRefusalText(reason));
     }
 }
 
@@ -365,7 +365,7 @@ TEST(SarvikResultsWindow, MissingScoresAreToldOverTheWindow)
     form.show();
     form.FormShow();
     ASSERT_EQ(call.dialogs.shown.size(), 1u);
-    EXPECT_EQ(call.dialogs.last().text, ScoreMessage(ScoreResult::NoAnswers).text);
+    EXPECT_EQ(call.dialogs.last().text, ScoreRefusalText(ScoreRefusal::NoAnswers));
     EXPECT_EQ(call.dialogs.owners[0].window, &form);
     EXPECT_TRUE(call.dialogs.owners[0].visible);
     // Nothing to report.

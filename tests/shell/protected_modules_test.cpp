@@ -93,8 +93,7 @@ protected:
         };
         quindar::TQuindar_Data q;
         CellBlock rows;
-        QString message;
-        EXPECT_TRUE(quindar::CollectDatabaseRows(q, dm.CurrentDbId, rows, message, {}));
+        EXPECT_TRUE(quindar::CollectDatabaseRows(q, dm.CurrentDbId, rows));
         text(rows);
         colvane::TColvane_Data c;
         text(colvane::ExamineesBlock(c, colvane::TColvane_Data::testedExaminees(dm.CurrentDbId), {}));

@@ -94,8 +94,7 @@ TEST_F(ResearchMenu, WritesTheStoredResultsOfEveryModuleWithoutNames)
         quindar::TQuindar_Data q;
         q.storeRawScores(int(man), raw.join('-'));
         q.storeRawScores(int(woman), raw.join('-'));
-        QString message;
-        ASSERT_TRUE(quindar::ScoreExaminee(q, *q.findUser(int(man)), "М", 30, true, scores, message));
+        quindar::ScoreExaminee(q, *q.findUser(int(man)), "М", 30, true, scores);
         colvane::TColvane_Data c;
         c.storeAnswers(int(woman), "3/4/2/5/1/6/0/7", "4/3/2/5/1/0/6/7");
         sarvik::TSarvik_Data s;

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "ManParams.h"
 #include "Dialogs.h"
+#include "Errors.h"
 #include "ProgramFolder.h"
 #include "TestServer.h"
 
@@ -21,6 +22,18 @@ class Connection;
 }
 
 namespace dovrel::test {
+
+// The user's text of the dovrel::ScoringError that `count` throws; empty when it counts without one.
+template <typename F>
+QString scoringRefusal(F&& count)
+{
+    try {
+        count();
+    } catch (const ScoringError& error) {
+        return error.message();
+    }
+    return {};
+}
 
 // The built program folder (Dovrel, the modules, DB/<Module>/content.db, Templates/, help files).
 QString distFolder();
