@@ -130,9 +130,20 @@ MoveSummary moveToServer(const QString& dbFolder, Connection& server, const Serv
     for (const ModuleSource& m : modules) {
         Connection answers(answersFile(dbFolder, m), Connection::Mode::ReadOnly);
         Connection schema(inSchema(settings, m.schema), Connection::Mode::Create, password);
-        for (const auto& [table, definition] : m.tables)
-            if (!schema.tableExists(table))
-                schema.exec(definition);
+        for (const auto& [table, definition] : m.tables) {
+            if (schema.tableExists(table))
+                continue;
+            schema.exec(definition);
+            // A protected copy keeps ciphertext in columns a file does not hold to their type; on the server such a
+            // column is text.
+            for (const TableColumn& c : answers.tableColumns(table)) {
+                auto text = answers.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE typeof(%2) = 'text' LIMIT 1")
+                                                .arg(quoteIdentifier(table), quoteIdentifier(c.name)));
+                if (text.executeStep() && !c.type.contains(QStringLiteral("TEXT"), Qt::CaseInsensitive))
+                    schema.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE TEXT")
+                                    .arg(quoteIdentifier(serverTable(schema, m.schema, table)), c.name));
+            }
+        }
         schema.setUserVersion(answers.userVersion());
     }
 

@@ -91,6 +91,18 @@ TSarvik_Data::TSarvik_Data()
                     .arg(columns));
     })
 {
+    // A schema moved from files has the file's integer scores: on a server they become text, as made above.
+    Connection& db = db_.connection();
+    if (!db.onServer())
+        return;
+    for (const TableColumn& c : db.tableColumns(QStringLiteral("user")))
+        if (c.name.compare(QLatin1String(ScaleNames[0]), Qt::CaseInsensitive) == 0 &&
+            !c.type.contains(QStringLiteral("text"), Qt::CaseInsensitive)) {
+            QStringList changes;
+            for (const char* n : ScaleNames)
+                changes << QStringLiteral("ALTER COLUMN %1 TYPE TEXT").arg(QLatin1String(n));
+            db.exec(QStringLiteral("ALTER TABLE \"user\" ") + changes.join(QStringLiteral(", ")));
+        }
 }
 
 TSarvik_Data::~TSarvik_Data() = default;

@@ -66,6 +66,10 @@ protected:
                                .arg(e.sex, e.group, dates.join(QLatin1Char(',')));
         }
         s.groups = dm->groupNames();
+        // The database's key, lent as the shell lends it for an export.
+        std::optional<KeyLoan> loan;
+        if (!dm->databaseKey().isNull())
+            loan.emplace(DatabaseKeyProperty, dm->databaseKey());
         for (const char* library : {"Quindar.so", "Colvane.so", "Sarvik.so"})
             s.exports << research(QString::fromLatin1(library), idDb);
         return s;
@@ -84,7 +88,7 @@ TEST_F(Move, TheServerShowsTheSameExamineesResultsAndExportsAsThePortableCopy)
     {
         auto dm = openDataModule();
         dm->addDatabase(QStringLiteral("Пустая"), {});
-        clinic = dm->addDatabase(QStringLiteral("Клиника"), QStringLiteral("секрет"));
+        clinic = dm->addDatabase(QStringLiteral("Клиника"), {});
         dm->addGroup(QStringLiteral("Ёлочка"));
         man = add(*dm, QStringLiteral("Петров Пётр"), 30, QStringLiteral("М"), QStringLiteral("Ёлочка"));
         const qint64 woman = add(*dm, QStringLiteral("Сидорова Анна"), 41, QStringLiteral("Ж"));
@@ -101,7 +105,7 @@ TEST_F(Move, TheServerShowsTheSameExamineesResultsAndExportsAsThePortableCopy)
         dm->stampTestDate("COLVANE", woman);
         dm->stampTestDate("SARVIK", other);
     }
-    const Seen before = seen(clinic, QStringLiteral("секрет"));
+    const Seen before = seen(clinic, {});
     ASSERT_EQ(before.examinees.size(), 3);
     for (const QByteArray& bytes : before.exports)
         ASSERT_FALSE(bytes.isEmpty());
@@ -115,9 +119,12 @@ TEST_F(Move, TheServerShowsTheSameExamineesResultsAndExportsAsThePortableCopy)
         EXPECT_EQ(moved.groups, 1);
         EXPECT_EQ(moved.modules, (QStringList{"Colvane", "Quindar", "Sarvik"}));
     }
-    EXPECT_EQ(seen(clinic, QStringLiteral("секрет")), before);
+    EXPECT_EQ(seen(clinic, {}), before);
 
     auto dm = openDataModule();
+    // A password set on the server protects the moved database there.
+    dm->editDatabase(clinic, QStringLiteral("Клиника"), QStringLiteral("секрет"));
+    EXPECT_TRUE(dm->databaseProtected(clinic));
     EXPECT_TRUE(dm->checkPassword(clinic, QStringLiteral("секрет")));
     dm->openDatabase(clinic);
     EXPECT_GT(add(*dm, QStringLiteral("Новый")), man + 3) << "new keys come after the copied ones";
