@@ -4,6 +4,8 @@
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "ProgramFolder.h"
+#include "Server_Frm.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -108,7 +111,12 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
     Cancel_Button->setToolTip(QStringLiteral("Выйти из программы"));
     Cancel_Button->setStatusTip(QStringLiteral("Выйти из программы"));
+    Place_Button = new QPushButton(QStringLiteral("&Расположение..."), this);
+    Place_Button->setObjectName(QStringLiteral("Place_Button"));
+    Place_Button->setAutoDefault(false);
+    Place_Button->setToolTip(QStringLiteral("Базы данных на этом компьютере или на сервере"));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Place_Button);
     buttons->addStretch();
     buttons->addWidget(OK_Button);
     buttons->addWidget(Cancel_Button);
@@ -118,6 +126,7 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(OK_Button, &QPushButton::clicked, this, &TDB_Form::OK_ButtonClick);
+    connect(Place_Button, &QPushButton::clicked, this, &TDB_Form::PlaceClick);
     connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
     connect(DB_Grid, &QTableWidget::cellDoubleClicked, this, &TDB_Form::OK_ButtonClick);
     connect(AddDB, &QAction::triggered, this, &TDB_Form::AddDBClick);
@@ -227,5 +236,19 @@ void TDB_Form::DelDBClick()
             fillList(dm_.CurrentDbId);
         }
         Password_Edit->clear();
+    });
+}
+
+void TDB_Form::PlaceClick()
+{
+    guarded(this, [&] {
+        QSettings ini(dataPath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
+        const std::optional<ServerSettings> current = dataServer();
+        TServer_Form form(current, this);
+        if (form.exec() != QDialog::Accepted || form.choice() == current)
+            return;
+        writeServerSetting(ini, form.choice());
+        ini.sync();
+        done(PlaceChanged);
     });
 }

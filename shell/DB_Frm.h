@@ -16,6 +16,10 @@ class TDovrel_DataModule;
 class TDB_Form : public QDialog {
     Q_OBJECT
 public:
+    // The result of exec() when the user chose another place for the databases ("Расположение..."): the choice is
+    // in the settings, and the data module must be opened anew.
+    static constexpr int PlaceChanged = 2;
+
     explicit TDB_Form(dovrel::TDovrel_DataModule& dm, QWidget* parent = nullptr);
 
     // The database the chooser points at (ID_DB), 0 when the catalogue is empty.
@@ -26,6 +30,7 @@ private slots:
     void AddDBClick();
     void EditDBClick();
     void DelDBClick();
+    void PlaceClick();
 
 private:
     // Fills the list from the catalogue and points it at `selectId` (else the first row), then sets what is
@@ -45,6 +50,7 @@ private:
     QAction* EditDB;
     QAction* DelDB;
     QLineEdit* Password_Edit;
+    QPushButton* Place_Button;
     QPushButton* OK_Button;
     QPushButton* Cancel_Button;
 };

@@ -17,10 +17,9 @@ namespace {
 
 const QString kDefaultSorting = QStringLiteral("fio");
 
-QString shellDatabasePath()
-{
-    return dbFolder() + QStringLiteral("/Dovrel.db");
-}
+// The channel on which workstations announce changes of examinees: the payload is the ID_DB of the examinee
+// database changed, empty for changes in several.
+const QString kExamineesChannel = QStringLiteral("dovrel_examinees");
 
 QString settingsPath()
 {
@@ -47,6 +46,27 @@ QString placeholders(qsizetype n)
     return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
+FieldPlace shellPlace(const char* column, qint64 id)
+{
+    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QString::fromLatin1(column), id};
+}
+
+// FIO, AGE, SEX and GROUP as the first four columns of `row` hold them, decrypted with `dataKey` unless it is null
+// (a clear database); an empty value stays empty and a missing age is 0.
+ExamineeInput storedParticulars(Statement& row, qint64 id, const SecureKey& dataKey)
+{
+    auto text = [&](int i, const char* column) {
+        const QString stored = columnText(row.getColumn(i));
+        return dataKey.isNull() || stored.isEmpty() ? stored : decryptText(dataKey, shellPlace(column, id), stored);
+    };
+    const Column age = row.getColumn(1);
+    return {text(0, "FIO"),
+            age.isNull() ? 0
+            : dataKey.isNull() ? age.getInt()
+                               : static_cast<int>(decryptNumber(dataKey, shellPlace("AGE", id), columnText(age))),
+            text(2, "SEX"), text(3, "GROUP")};
+}
+
 } // namespace
 
 DbFolderMissing::DbFolderMissing()
@@ -56,15 +76,29 @@ DbFolderMissing::DbFolderMissing()
 
 // --- Creation and destruction ----------------------------------------------------------------------------------
 
-TDovrel_DataModule::TDovrel_DataModule()
-    : userQuery_(std::make_unique<ExamineeModel>())
+ExamineeChangedElsewhere::ExamineeChangedElsewhere(const std::optional<ExamineeInput>& current)
+    : Error(current ? QStringLiteral("Данные испытуемого изменены на другом рабочем месте, ваши изменения не "
+                                     "записаны. Сейчас в базе данных:\nФИО: %1\nВозраст: %2\nПол: %3\nГруппа: %4")
+                          .arg(current->fio, QString::number(current->age), current->sex, current->group)
+                    : QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."))
+    , current_(current)
+{}
+
+TDovrel_DataModule::TDovrel_DataModule(const QByteArray& serverPassword)
+    : serverPassword_(serverPassword)
+    , userQuery_(std::make_unique<ExamineeModel>())
 {
     writeRegistryPath();
     prepareDataFolder(); // a folder it cannot make is reported as missing just below
     if (!QFileInfo(dbFolder()).isDir())
         throw DbFolderMissing();
-    db_ = std::make_unique<Connection>(shellDatabasePath(), Connection::Mode::Create);
+    {
+        const ServerPasswordLoan loan(serverPassword_);
+        db_ = openShellDatabase(Connection::Mode::Create);
+    }
     migrate();
+    if (db_->onServer())
+        db_->listen(kExamineesChannel);
     modules_ = readModules();
     AddModuleColumns();
     readSettings();
@@ -119,30 +153,40 @@ void TDovrel_DataModule::writeRegistryPath()
 
 void TDovrel_DataModule::migrate()
 {
-    migrateSchema(*db_, kSchemaVersion, [this](int from) {
+    migrateShellDatabase(*db_);
+}
+
+void migrateShellDatabase(Connection& db)
+{
+    migrateSchema(db, TDovrel_DataModule::kSchemaVersion, [&db](int from) {
         if (from < 1) {
             // Version 1: the three shell tables, created empty where an installation did not supply them.
-            db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                     "NAME TEXT, PASSWORD TEXT)"));
-            db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER INTEGER PRIMARY KEY "
-                                     "AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, "
-                                     "\"GROUP\" TEXT)"));
-            db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP INTEGER PRIMARY KEY "
-                                     "AUTOINCREMENT, NAME TEXT NOT NULL, \"DESC\" TEXT)"));
+            // Keys numbered by the database, so two workstations adding at once never take the same number.
+            const QString key = db.autoIncrementKey();
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DB\" (ID_DB %1, NAME TEXT, PASSWORD TEXT)").arg(key));
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
+                                   "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
+                        .arg(key));
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
+                        .arg(key));
             // The list always selects one database's examinees.
-            db_->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
+            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
         }
         if (from < 2) {
             // Version 2: protected databases (their key record and the mark of a conversion under way) and the
             // examinees' wrapped data keys. Appended where the columns end: the module date columns keep their
             // places in files made before.
-            const QStringList db = db_->columns(QStringLiteral("DB"));
-            if (!db.contains(QStringLiteral("KEYRECORD"), Qt::CaseInsensitive))
-                db_->exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN KEYRECORD TEXT"));
-            if (!db.contains(QStringLiteral("CONVERSION"), Qt::CaseInsensitive))
-                db_->exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN CONVERSION TEXT"));
-            if (!db_->columns(QStringLiteral("USER")).contains(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive))
-                db_->exec(QStringLiteral("ALTER TABLE \"USER\" ADD COLUMN DATA_KEY TEXT"));
+            const QStringList dbColumns = db.columns(QStringLiteral("DB"));
+            if (!dbColumns.contains(QStringLiteral("KEYRECORD"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN KEYRECORD TEXT"));
+            if (!dbColumns.contains(QStringLiteral("CONVERSION"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"DB\" ADD COLUMN CONVERSION TEXT"));
+            if (!db.columns(QStringLiteral("USER")).contains(QStringLiteral("DATA_KEY"), Qt::CaseInsensitive))
+                db.exec(QStringLiteral("ALTER TABLE \"USER\" ADD COLUMN DATA_KEY TEXT"));
+            // A protected age is ciphertext: a server's integer column would refuse it, a file's takes any value.
+            // A clear age stays a number there, in text (ordered as a number, see RefreshData).
+            if (db.onServer())
+                db.exec(QStringLiteral("ALTER TABLE \"USER\" ALTER COLUMN AGE TYPE TEXT USING AGE::text"));
         }
     });
 }
@@ -202,9 +246,29 @@ void TDovrel_DataModule::RefreshData()
     for (const QString& field : userQuery_->dateFields())
         select << quoteIdentifier(field);
 
+    // Texts in Russian order without regard to case; numbers and dates as they are (a collation means nothing for
+    // them on a file and is an error on a server). A server keeps the age in text, for the ciphertext of protected
+    // databases: a clear one is ordered as the number it holds.
+    QStringList columns;
+    QStringList texts;
+    for (const TableColumn& c : db_->tableColumns(QStringLiteral("USER"))) {
+        columns << c.name;
+        if (c.type.contains(QStringLiteral("TEXT"), Qt::CaseInsensitive) ||
+            c.type.contains(QStringLiteral("CHAR"), Qt::CaseInsensitive))
+            texts << c.name;
+    }
     QStringList order;
-    for (const SortEntry& e : validSortEntries(SortFields, userColumns()))
-        order << db_->noCase(quoteIdentifier(e.column)) + (e.descending ? QStringLiteral(" DESC") : QString());
+    for (const SortEntry& e : validSortEntries(SortFields, columns)) {
+        const QString column = quoteIdentifier(e.column);
+        const bool age = e.column.compare(QStringLiteral("AGE"), Qt::CaseInsensitive) == 0;
+        order << (age && db_->onServer()       ? QStringLiteral("CAST(%1 AS bigint)").arg(column)
+                  : texts.contains(e.column) ? db_->noCase(column)
+                                             : column) +
+                     (e.descending ? QStringLiteral(" DESC") : QString()) +
+                     // An empty value first, as on a file (a server puts NULL last by default).
+                     (db_->onServer() ? (e.descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"))
+                                      : QString());
+    }
     orderClause_ = order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     // Encrypted values cannot be ordered by a statement: a protected database's rows come with their wrapped keys
     // in the order of ID_USER and are sorted once decrypted.
@@ -243,7 +307,9 @@ qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
         q.bind(3, input.age);
         q.bind(4, utf8(input.sex));
         q.bind(5, utf8(input.group));
-        return q.execReturning();
+        const qint64 id = q.execReturning();
+        announce(CurrentDbId);
+        return id;
     }
     // The values are encrypted for the row's ID_USER, so the row is made first, empty, in the same transaction.
     WriteTransaction t(*db_);
@@ -252,22 +318,52 @@ qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
     const qint64 id = q.execReturning();
     const SecureKey dataKey = SecureKey::random();
     writeExamineeValues(id, input, &dataKey, wrapExamineeKey(databaseKey_, id, dataKey));
+    announce(CurrentDbId);
     t.commit();
     return id;
 }
 
-void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input)
+void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input,
+                                        const std::optional<ExamineeInput>& before)
 {
-    if (databaseKey_.isNull()) {
-        writeExamineeValues(id, input, nullptr);
+    // Read, compared and written in one transaction, the row locked on a server: a change another workstation made
+    // meanwhile is refused with what the row holds now instead of being overwritten. A protected row is compared
+    // decrypted, since each writing encrypts anew.
+    WriteTransaction t(*db_);
+    auto q = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\", DATA_KEY FROM \"USER\" WHERE ID_USER = ?") +
+                          (db_->onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep()) {
+        if (before)
+            throw ExamineeChangedElsewhere(std::nullopt);
         return;
     }
-    auto q = db_->prepare(QStringLiteral("SELECT DATA_KEY FROM \"USER\" WHERE ID_USER = ?"));
-    q.bind(1, static_cast<int64_t>(id));
-    const QString wrapped = q.executeStep() ? columnText(q.getColumn(0)) : QString();
+    const QString wrapped = columnText(q.getColumn(4));
+    const SecureKey dataKey = databaseKey_.isNull() ? SecureKey() : unwrapExamineeKey(databaseKey_, id, wrapped);
+    if (before) {
+        const ExamineeInput current = storedParticulars(q, id, dataKey);
+        if (current.fio != before->fio || current.age != before->age || current.sex != before->sex ||
+            current.group != before->group)
+            throw ExamineeChangedElsewhere(current);
+    }
     q.reset();
-    const SecureKey dataKey = unwrapExamineeKey(databaseKey_, id, wrapped);
-    writeExamineeValues(id, input, &dataKey, wrapped);
+    writeExamineeValues(id, input, dataKey.isNull() ? nullptr : &dataKey, wrapped);
+    announce(CurrentDbId);
+    t.commit();
+}
+
+void TDovrel_DataModule::announce(qint64 dbId)
+{
+    if (db_->onServer())
+        db_->notify(kExamineesChannel, dbId ? QString::number(dbId) : QString());
+}
+
+bool TDovrel_DataModule::takeOthersChanges()
+{
+    bool changed = false;
+    for (const QString& payload : db_->takeNotifications())
+        changed = changed || payload.isEmpty() || payload.toLongLong() == CurrentDbId;
+    return changed;
 }
 
 void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
@@ -285,6 +381,7 @@ void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
             q.bind(static_cast<int>(i + 1), static_cast<int64_t>(ids[from + i]));
         q.exec();
     }
+    announce(CurrentDbId);
     t.commit();
 }
 
@@ -363,11 +460,13 @@ TDovrel_DataModule::TestOutcome TDovrel_DataModule::ShowTestSoftware(const QStri
     const ExamineeParams params(userQuery_->examinee(row), tested);
     // The examinee's data key, lent for the call: the module reads and stores its results with it.
     const SecureKey examinee = databaseKey_.isNull() ? SecureKey() : examineeKey(id);
-    std::optional<KeyLoan> loan;
-    if (!examinee.isNull())
-        loan.emplace(ExamineeKeyProperty, examinee);
-    const auto result = ModuleRunner::showWind(m->library, params.params(), hooks);
-    loan.reset();
+    const auto result = [&] {
+        const ServerPasswordLoan serverLoan(serverPassword_);
+        std::optional<KeyLoan> keyLoan;
+        if (!examinee.isNull())
+            keyLoan.emplace(ExamineeKeyProperty, examinee);
+        return ModuleRunner::showWind(m->library, params.params(), hooks);
+    }();
     if (result.outcome != ModuleRunner::Outcome::Called)
         return TestOutcome::NotRun;
     if (result.value != 1)
@@ -392,6 +491,7 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
     if (!m)
         return ModuleRunner::Outcome::NotLoaded;
     const auto db = database(CurrentDbId);
+    const ServerPasswordLoan serverLoan(serverPassword_);
     std::optional<KeyLoan> loan;
     if (!databaseKey_.isNull())
         loan.emplace(DatabaseKeyProperty, databaseKey_);
@@ -411,6 +511,7 @@ void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
         q.bind(1, utf8(isoDate(today())));
         q.bind(2, static_cast<int64_t>(id));
         q.exec();
+        announce(CurrentDbId);
         t.commit();
     });
 }
@@ -443,7 +544,10 @@ int TDovrel_DataModule::stampStoredResults()
         if (undated.empty())
             continue;
         std::vector<uint8_t> stored;
-        ModuleRunner::storedResults(m.library, undated, stored);
+        {
+            const ServerPasswordLoan loan(serverPassword_);
+            ModuleRunner::storedResults(m.library, undated, stored);
+        }
         Stamp stamp{column, {}};
         for (size_t i = 0; i < stored.size(); ++i)
             if (stored[i] == 1)
@@ -468,6 +572,7 @@ int TDovrel_DataModule::stampStoredResults()
             q.reset();
         }
     }
+    announce(0);
     t.commit();
     return stamped;
 }
@@ -516,11 +621,6 @@ const char* protectedColumn(const QString& name)
             return c;
     return "";
 }
-
-FieldPlace shellPlace(const char* column, qint64 id)
-{
-    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QString::fromLatin1(column), id};
-}
 } // namespace
 
 void TDovrel_DataModule::copyExaminees(const QList<qint64>& ids)
@@ -551,7 +651,7 @@ void TDovrel_DataModule::copyExaminees(const QList<qint64>& ids)
                 const char* column = protectedColumn(clipboardColumns_[i]);
                 if (!fromProtected || !*column || value.isNull() || columnText(value).isEmpty())
                     write.bind(i + 1, value);
-                else if (clipboardIntegers_[i])
+                else if (qstrcmp(column, "AGE") == 0)
                     write.bind(i + 1, static_cast<long long>(
                                           decryptNumber(dataKey, shellPlace(column, id), columnText(value))));
                 else
@@ -669,6 +769,7 @@ int TDovrel_DataModule::pasteExaminees()
             ++pasted;
             ++row;
         }
+        announce(CurrentDbId);
         t.commit();
         if (move) {
             // Pasted again, the rows are copies; the moved examinees' keys are not needed any more.

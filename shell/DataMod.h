@@ -8,7 +8,8 @@
 //   "DB"(ID_DB INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, PASSWORD TEXT, KEYRECORD TEXT, CONVERSION TEXT)
 //   "USER"(ID_USER INTEGER PRIMARY KEY AUTOINCREMENT, ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT,
 //          "GROUP" TEXT, then one DATE column per module section of Dovrel_Mod.ini, dates as ISO text, and DATA_KEY
-//          TEXT among them: where it stands depends on the schema version the file was made with)
+//          TEXT among them: where it stands depends on the schema version the file was made with; on a server AGE
+//          is TEXT, a number in the clear or ciphertext, since an integer column there refuses the ciphertext)
 //   "GROUP"(ID_GROUP INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT NOT NULL, "DESC" TEXT)
 //
 // Protected examinee databases (DataProtection.h). A database with a password has a key record (DB.KEYRECORD,
@@ -25,6 +26,7 @@
 
 #include "Calc_Unit.h"
 #include "Catalogue.h"
+#include "DataServer.h"
 #include "Database.h"
 #include "Errors.h"
 #include "ExamineeModel.h"
@@ -55,6 +57,18 @@ public:
     DbFolderMissing();
 };
 
+// An edit of an examinee that another workstation changed or deleted since the editor read it: nothing was
+// written. message() says so in Russian and shows the current values; current() holds them, nothing when the
+// examinee was deleted.
+class ExamineeChangedElsewhere : public Error {
+public:
+    explicit ExamineeChangedElsewhere(const std::optional<ExamineeInput>& current);
+    const std::optional<ExamineeInput>& current() const { return current_; }
+
+private:
+    std::optional<ExamineeInput> current_;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The shell's data module
 
@@ -74,7 +88,9 @@ public:
     // creating the tables empty when missing and migrating older
     // schema versions forward; AddModuleColumns; reads Dovrel.ini; reads the module list.
     // Engine failures throw DbError.
-    TDovrel_DataModule();
+    // On a server (DataServer.h), `serverPassword` (UTF-8) is the password the user typed at start, empty when
+    // libpq finds one itself: kept for the run and lent to each module call.
+    explicit TDovrel_DataModule(const QByteArray& serverPassword = {});
     // DataModuleDestroy when not yet done; never throws.
     ~TDovrel_DataModule();
     TDovrel_DataModule(const TDovrel_DataModule&) = delete;
@@ -151,7 +167,9 @@ public:
     // --- Examinees
     // Inserts into the open database; returns the new ID_USER.
     qint64 addExaminee(const ExamineeInput& input);
-    void updateExaminee(qint64 id, const ExamineeInput& input);
+    // With `before` (the values the editor started from), the row is written only when it still holds them;
+    // otherwise throws ExamineeChangedElsewhere with what it holds now (decrypted in a protected database).
+    void updateExaminee(qint64 id, const ExamineeInput& input, const std::optional<ExamineeInput>& before = {});
     // Deletes exactly these examinees in one statement (module data is not touched).
     void deleteExaminees(const QList<qint64>& ids);
 
@@ -210,6 +228,14 @@ public:
     int SearchNext(int currentRow);
     bool searchRemembered() const { return !SearchField.isEmpty(); }
 
+    // --- Working together (a server): each change of examinees is announced to the other workstations; the list
+    // window watches notificationSocket() (-1 on files) and asks takeOthersChanges() whether to reload.
+    int notificationSocket() const { return db_->notificationSocket(); }
+    // Whether another workstation changed examinees of the open database since the last call.
+    bool takeOthersChanges();
+    // The server password lent to the modules for one call (nothing on files or when libpq finds it itself).
+    ServerPasswordLoan lendServerPassword() const { return ServerPasswordLoan(serverPassword_); }
+
     // The connection, for tests and benchmarks.
     Connection& connection() { return *db_; }
 
@@ -219,6 +245,7 @@ private:
     int stampStoredResults();
     void writeRegistryPath();
     void ensureClipboard();
+    void announce(qint64 dbId);
     QStringList clipboardSourceColumns();
 
     // Protection (Protection.cpp)
@@ -235,6 +262,7 @@ private:
     // The examinee's data key in the open (protected) database.
     SecureKey examineeKey(qint64 id);
 
+    QByteArray serverPassword_;
     std::unique_ptr<Connection> db_;
     std::unique_ptr<Connection> memory_;     // the clipboard database: table "sys"
     QStringList clipboardColumns_;           // its columns: those of USER from the third on
@@ -258,5 +286,9 @@ private:
     ProvedKey proved_;       // opened by the last password check, for the opening or change that follows
     SecureKey databaseKey_;  // the open database's key; null when it has no password
 };
+
+// The shell database's schema brought to TDovrel_DataModule::kSchemaVersion (the tables DB, USER, GROUP without
+// module columns), on a file or a server.
+void migrateShellDatabase(Connection& db);
 
 } // namespace dovrel

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -373,6 +374,26 @@ TDovrel_Form::TDovrel_Form(TDovrel_DataModule& dm, QWidget* parent)
     updateCaption();
     updateEnableStates();
     restorePlacement();
+
+    // On a server, the other workstations' changes arrive as notices on the shell database's connection.
+    if (const int socket = dm_.notificationSocket(); socket >= 0) {
+        notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &TDovrel_Form::othersChanged);
+    }
+}
+
+void TDovrel_Form::othersChanged()
+{
+    const bool read = guarded(this, [&] {
+        if (!dm_.takeOthersChanges() || dm_.CurrentDbId == 0)
+            return;
+        reloadKeeping(DBGridEh1->currentId(), DBGridEh1->currentIndex().row());
+        updateEnableStates();
+    });
+    // A connection lost to the server is reported once here, not on every wake of its socket; the next command
+    // reports it again.
+    if (!read)
+        notifier_->setEnabled(false);
 }
 
 TDovrel_Form::~TDovrel_Form() = default;
@@ -657,7 +678,9 @@ void TDovrel_Form::OpenDBExecute()
         const qint64 current = DBGridEh1->currentId();
         {
             TDB_Form chooser(dm_, this);
-            chooser.exec();
+            if (chooser.exec() == TDB_Form::PlaceChanged)
+                Dialogs::notice(this, QStringLiteral("Базы данных будут открыты в новом расположении при следующем "
+                                                     "запуске программы."));
         }
         reloadKeeping(current);
         updateCaption();

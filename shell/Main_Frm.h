@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAction;
+class QSocketNotifier;
 class QMenu;
 class QToolBar;
 
@@ -150,8 +151,11 @@ private:
     // Reloads the list and makes `id` current, or the row at `fallbackRow` when it is gone.
     void reloadKeeping(qint64 id, int fallbackRow = 0);
     void copyOrCut(bool cut);
+    // Another workstation changed examinees (a server): the list is reloaded, the current examinee kept current.
+    void othersChanged();
 
     dovrel::TDovrel_DataModule& dm_;
+    QSocketNotifier* notifier_ = nullptr;             // the other workstations' notices, on a server
     dovrel::research::ExportOptions researchOptions_; // what the user chose at the last research export
 
     QAction* NewDB;

@@ -26,8 +26,8 @@ FieldPlace placeOf(const char* column, qint64 id)
 struct StoredParticulars {
     qint64 id = 0;
     QString fio, sex, group, dataKey;
-    std::optional<qint64> age;
-    QString ageText; // the stored age of a protected row (encrypted)
+    std::optional<qint64> age; // the stored age of a clear row (a number, in text on a server)
+    QString ageText;           // the stored age of a protected row (encrypted)
 };
 
 std::vector<StoredParticulars> readParticulars(Connection& db, int databaseId)
@@ -40,11 +40,12 @@ std::vector<StoredParticulars> readParticulars(Connection& db, int databaseId)
         StoredParticulars p;
         p.id = q.getColumn(0).getInt64();
         p.fio = columnText(q.getColumn(1));
+        // Which of the two it is follows from the database's key record, as for every protected value.
         const Column age = q.getColumn(2);
-        if (age.isInteger())
+        if (!age.isNull()) {
             p.age = age.getInt64();
-        else if (!age.isNull())
             p.ageText = columnText(age);
+        }
         p.sex = columnText(q.getColumn(3));
         p.group = columnText(q.getColumn(4));
         p.dataKey = columnText(q.getColumn(5));
@@ -209,6 +210,7 @@ void TDovrel_DataModule::convertResults(const KeyRing& keys, bool protect)
     if (keys.size() == 0)
         return;
     const KeyRingLoan loan(ExamineeKeysProperty, keys);
+    const ServerPasswordLoan serverLoan(serverPassword_);
     for (const ModuleInfo& m : modules_) {
         const auto result = ModuleRunner::protectResults(m.library, protect);
         // A module without the export keeps nothing to convert; one that cannot be loaded now is tried again at
@@ -261,6 +263,7 @@ SecureKey TDovrel_DataModule::protectDatabase(int id, const QString& password, Q
             write.exec();
             write.reset();
         }
+        announce(id);
         t.commit();
     }
     convertResults(keys, true);
@@ -296,6 +299,7 @@ void TDovrel_DataModule::unprotectDatabase(int id, const SecureKey& databaseKey)
         QStringLiteral("UPDATE \"DB\" SET PASSWORD = '', KEYRECORD = NULL, CONVERSION = NULL WHERE ID_DB = ?"));
     db.bind(1, id);
     db.exec();
+    announce(id);
     t.commit();
 }
 

@@ -37,6 +37,7 @@ std::optional<research::Dataset> CollectResearchData(TDovrel_DataModule& dm, con
             return !stopped;
         };
         std::optional<research::TestResults> results;
+        const ServerPasswordLoan serverLoan = dm.lendServerPassword();
         const ModuleRunner::Result call = ModuleRunner::researchData(m.library, [&](ResearchDataFunction function) {
             results = research::callResearchData(function, dm.CurrentDbId, share);
             return uint8_t(results ? 1 : 0);

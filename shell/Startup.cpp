@@ -2,10 +2,15 @@
 
 #include "DB_Frm.h"
 #include "DataMod.h"
+#include "DataServer.h"
+#include "ProgramFolder.h"
+#include "Server_Frm.h"
 #include "Dialogs.h"
 #include "Main_Frm.h"
 #include "Splash_Frm.h"
 #include "ToExcel.h"
+
+#include <QSettings>
 
 namespace dovrel {
 
@@ -18,6 +23,54 @@ ShellSession::~ShellSession()
     dm.reset();
 }
 
+namespace {
+
+// Opens the data module on the files or on `server`. A server that asks for a password libpq does not find gets
+// the one the user types; one that cannot be reached or refuses the login is reported, and the user chooses the
+// place again (the choice is saved). False, with the splash gone, when the user gives up or the start cannot go on.
+bool openDataModule(ShellSession& session, std::optional<ServerSettings>& server, std::unique_ptr<TSplash_Form>& splash)
+{
+    QByteArray password;
+    for (;;) {
+        setDataServer(server);
+        try {
+            session.dm = std::make_unique<TDovrel_DataModule>(password);
+            return true;
+        } catch (const DbFolderMissing& e) {
+            splash.reset();
+            Dialogs::error(nullptr, e.message());
+            return false;
+        } catch (const DbPasswordNeeded&) {
+            splash.reset();
+            if (const auto typed = askServerPassword(nullptr, *server)) {
+                password = *typed;
+                continue;
+            }
+        } catch (const DbError& e) {
+            splash.reset();
+            if (!server) {
+                reportUnforeseen(nullptr, &e);
+                return false;
+            }
+            Dialogs::error(nullptr, e.message());
+        } catch (const std::exception& e) {
+            splash.reset();
+            reportUnforeseen(nullptr, &e);
+            return false;
+        }
+        // Choose again: another server, or this computer.
+        TServer_Form form(server);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        server = form.choice();
+        password.clear();
+        QSettings ini(dataPath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
+        writeServerSetting(ini, server);
+    }
+}
+
+} // namespace
+
 ShellSession startShell(const std::function<void(TDovrel_Form*)>& mainWindowCreated)
 {
     auto splash = std::make_unique<TSplash_Form>();
@@ -27,17 +80,10 @@ ShellSession startShell(const std::function<void(TDovrel_Form*)>& mainWindowCrea
 
     ShellSession session;
     splash->step();
-    try {
-        session.dm = std::make_unique<TDovrel_DataModule>();
-    } catch (const DbFolderMissing& e) {
-        splash.reset();
-        Dialogs::error(nullptr, e.message());
+    QSettings ini(dataPath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
+    std::optional<ServerSettings> server = readServerSetting(ini);
+    if (!openDataModule(session, server, splash))
         return {};
-    } catch (const std::exception& e) {
-        splash.reset();
-        reportUnforeseen(nullptr, &e);
-        return {};
-    }
 
     // Dates of stored results that could not be written when their test ended. A box stands over the splash, which
     // stays on top.
@@ -52,19 +98,40 @@ ShellSession startShell(const std::function<void(TDovrel_Form*)>& mainWindowCrea
         reportUnforeseen(splash.get(), &e);
     }
 
-    splash->step();
+    if (splash)
+        splash->step();
     session.form = std::make_unique<TDovrel_Form>(*session.dm);
     if (mainWindowCreated)
         mainWindowCreated(session.form.get());
 
-    splash->step();
+    if (splash)
+        splash->step();
     auto chooser = std::make_unique<TDB_Form>(*session.dm);
 
-    splash->step();
+    if (splash)
+        splash->step();
     splash.reset();
 
-    const int chosen = chooser->exec();
+    int chosen = chooser->exec();
     chooser.reset();
+    // Another place for the databases: everything opened on the old one goes, and the start goes on with the new.
+    while (chosen == TDB_Form::PlaceChanged) {
+        session.form.reset();
+        session.dm.reset();
+        ini.sync();
+        server = readServerSetting(ini);
+        if (!openDataModule(session, server, splash)) {
+            if (mainWindowCreated)
+                mainWindowCreated(nullptr);
+            return {};
+        }
+        session.form = std::make_unique<TDovrel_Form>(*session.dm);
+        if (mainWindowCreated)
+            mainWindowCreated(session.form.get());
+        chooser = std::make_unique<TDB_Form>(*session.dm);
+        chosen = chooser->exec();
+        chooser.reset();
+    }
     if (chosen != QDialog::Accepted) {
         if (mainWindowCreated)
             mainWindowCreated(nullptr);

@@ -147,6 +147,7 @@ TUser_Form::TUser_Form(TDovrel_DataModule& dm, const QString& mode, const std::o
         Sex_ComboBox->setCurrentIndex(Sex_ComboBox->findText(sexWord(examinee->sex)));
         const QString group = groupToSelect(dm_.groupNames(), examinee->group);
         Group_ComboBox->setCurrentIndex(group.isEmpty() ? -1 : Group_ComboBox->findText(group));
+        before_ = ExamineeInput{examinee->fio, examinee->age.value_or(0), examinee->sex, examinee->group};
     } else {
         setWindowTitle(QStringLiteral("Добавить нового испытуемого"));
     }
@@ -174,6 +175,15 @@ void TUser_Form::FillGroupList()
     Group_ComboBox->clear();
     Group_ComboBox->addItems(dm_.groupNames());
     Group_ComboBox->setCurrentIndex(-1);
+}
+
+void TUser_Form::showValues(const ExamineeInput& values)
+{
+    Fio_Edit->setText(values.fio);
+    Age_SpinEdit->setText(QString::number(values.age));
+    Sex_ComboBox->setCurrentIndex(Sex_ComboBox->findText(sexWord(values.sex)));
+    const QString group = groupToSelect(dm_.groupNames(), values.group);
+    Group_ComboBox->setCurrentIndex(group.isEmpty() ? -1 : Group_ComboBox->findText(group));
 }
 
 void TUser_Form::Fio_EditChange(const QString& text)
@@ -222,7 +232,19 @@ void TUser_Form::Ok_ButtonClick()
         input.fio = Fio_Edit->text();
         input.group = Group_ComboBox->currentIndex() >= 0 ? Group_ComboBox->currentText() : QString();
         if (mode_ == QLatin1String("Edit")) {
-            dm_.updateExaminee(editedId_, input);
+            try {
+                dm_.updateExaminee(editedId_, input, before_);
+            } catch (const ExamineeChangedElsewhere& e) {
+                Dialogs::refusal(this, e.message());
+                if (!e.current()) {
+                    reject();
+                    return;
+                }
+                // The form now shows what is stored; OK writes the user's values over them.
+                before_ = e.current();
+                showValues(*e.current());
+                return;
+            }
             examineeId_ = editedId_;
         } else {
             examineeId_ = dm_.addExaminee(input);

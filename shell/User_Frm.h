@@ -2,6 +2,8 @@
 #include <QAbstractSpinBox>
 #include <QDialog>
 
+#include "Calc_Unit.h"
+
 #include <optional>
 
 class QComboBox;
@@ -56,6 +58,9 @@ private:
     dovrel::TDovrel_DataModule& dm_;
     QString mode_;
     qint64 editedId_ = 0;
+    // The values the edit started from: written only over these (another workstation may change them meanwhile).
+    std::optional<dovrel::ExamineeInput> before_;
+    void showValues(const dovrel::ExamineeInput& values);
     qint64 examineeId_ = 0;
 
     QLineEdit* Fio_Edit;

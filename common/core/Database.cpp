@@ -188,6 +188,11 @@ std::vector<TableColumn> Connection::tableColumns(const QString& table, const QS
     return impl_->tableColumns(table, schema);
 }
 
+std::vector<std::pair<QString, QString>> Connection::tableDefinitions()
+{
+    return impl_->tableDefinitions();
+}
+
 QString Connection::autoIncrementKey() const
 {
     return impl_->autoIncrementKey();
@@ -201,6 +206,33 @@ int Connection::maxParameters()
 QString Connection::noCase(const QString& expression) const
 {
     return impl_->noCase(expression);
+}
+
+void Connection::listen(const QString& channel)
+{
+    if (!isIdentifier(channel))
+        throw DbError(QStringLiteral("Недопустимое имя канала: %1").arg(channel));
+    impl_->listen(channel);
+}
+
+void Connection::notify(const QString& channel, const QString& payload)
+{
+    impl_->notify(channel, payload);
+}
+
+void Connection::continueKeys(const QString& table, const QString& keyColumn)
+{
+    impl_->continueKeys(table, keyColumn);
+}
+
+int Connection::notificationSocket() const
+{
+    return impl_->notificationSocket();
+}
+
+QStringList Connection::takeNotifications()
+{
+    return impl_->takeNotifications();
 }
 
 // --- Write transactions ----------------------------------------------------------------------------------------

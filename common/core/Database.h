@@ -153,6 +153,8 @@ struct ServerSettings {
     QString sslmode = QStringLiteral("prefer");
     QString service; // a service of the service file (pg_service.conf), or empty
     QString schema;  // the schema the connection works in, e.g. "quindar"
+
+    bool operator==(const ServerSettings&) const = default;
 };
 
 // One connection to a database.
@@ -191,6 +193,10 @@ public:
     // Columns with their declared types, in table order.
     std::vector<TableColumn> tableColumns(const QString& table, const QString& schema = QStringLiteral("main"));
 
+    // The tables of an SQLite file, each with the CREATE TABLE statement that made it (as written, without
+    // IF NOT EXISTS), by name; the engine's own tables left out. Throws DbError on a server.
+    std::vector<std::pair<QString, QString>> tableDefinitions();
+
     // The declaration of an integer key column that the database numbers itself, for CREATE TABLE
     // ("id " + autoIncrementKey()); a number is never given twice, whatever other connections insert.
     QString autoIncrementKey() const;
@@ -199,6 +205,21 @@ public:
     // An expression compared and ordered in Russian order without regard to letter case, for order clauses and
     // comparisons: `expression` followed by the engine's collation ("FIO COLLATE NOCASE").
     QString noCase(const QString& expression) const;
+
+    // Working together on a server: a change another connection announces with notify() on a channel this one
+    // listens to reaches it when that connection commits. The announcing connection's own notices are not
+    // returned to it. On a file these do nothing, and there is no socket (-1).
+    void listen(const QString& channel);
+    // Announces `payload` on `channel`, inside the current transaction (delivered at its commit) or at once.
+    void notify(const QString& channel, const QString& payload);
+    // The socket that becomes readable when a notice arrives (for a socket notifier).
+    int notificationSocket() const;
+    // The payloads of notices received since the last call, in order of arrival.
+    QStringList takeNotifications();
+
+    // After rows were copied into `table` with their own keys (a move that keeps the keys): the next key the
+    // database numbers in `keyColumn` (an autoIncrementKey() column, named as declared) is past the highest.
+    void continueKeys(const QString& table, const QString& keyColumn);
 
     // The file, or "server host:port, database, schema" for a server database: for messages.
     QString path() const { return path_; }

@@ -61,9 +61,23 @@ public:
     virtual void setUserVersion(int version) = 0;
     virtual bool tableExists(const QString& table, const QString& schema) = 0;
     virtual std::vector<TableColumn> tableColumns(const QString& table, const QString& schema) = 0;
+    // The tables of the database with the statements that made them (a file's own record of them).
+    virtual std::vector<std::pair<QString, QString>> tableDefinitions()
+    {
+        throw DbError(QStringLiteral("Описания таблиц читаются только из файла базы данных."));
+    }
     virtual QString autoIncrementKey() const = 0;
     virtual int maxParameters() = 0;
     virtual QString noCase(const QString& expression) const = 0;
+
+    // Notifications between connections (a server's LISTEN/NOTIFY); a file has none, and these do nothing there.
+    virtual void listen(const QString&) {}
+    virtual void notify(const QString&, const QString&) {}
+    virtual int notificationSocket() const { return -1; }
+    // After rows were copied with their own keys: the next key numbered is past the highest (SQLite's AUTOINCREMENT
+    // keeps track of given keys itself).
+    virtual void continueKeys(const QString&, const QString&) {}
+    virtual QStringList takeNotifications() { return {}; }
 };
 
 } // namespace dovrel::backend

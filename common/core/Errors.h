@@ -24,6 +24,13 @@ public:
 
 // The engine failed a statement (a constraint, a corrupt file, a statement it refused); the text is the engine's own.
 // failure() tells apart what callers treat on their own.
+// The server asks for a password that was not given and that libpq found neither in ~/.pgpass nor in a service
+// file: the shell asks the user for it.
+class DbPasswordNeeded : public DbError {
+public:
+    using DbError::DbError;
+};
+
 class DbEngineError : public DbError {
 public:
     enum class Failure {

@@ -99,6 +99,14 @@ inline constexpr char DatabaseKeyProperty[] = "dovrel.databaseKey";
 // quintptr: the address of a dovrel::KeyRing (KeyHandOver.h) with the data keys of the examinees whose results
 // ProtectResults converts, for that call.
 inline constexpr char ExamineeKeysProperty[] = "dovrel.examineeKeys";
+// QVariantMap: the PostgreSQL server that holds the examinee data (keys host, port, database, user, sslmode,
+// service; DataServer.h), set by the shell for its whole run; not set: SQLite files in the DB folder. A module then
+// keeps its answer table in its own schema there and reads the shell's examinees from the schema "dovrel".
+inline constexpr char ServerProperty[] = "dovrel.server";
+// quintptr: the address of the server password's UTF-8 bytes, zero-terminated, lent by the shell for one call of an
+// export when the user typed it at start (not set when libpq finds it in ~/.pgpass or a service file). A module
+// uses it only to open its connections during the call and keeps no copy.
+inline constexpr char ServerPasswordProperty[] = "dovrel.serverPassword";
 } // namespace dovrel
 
 #if defined(_WIN32) && !defined(_WIN64)

@@ -1,5 +1,6 @@
 #include "ModuleDatabase.h"
 
+#include "DataServer.h"
 #include "ProgramFolder.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ ModuleDatabase::ModuleDatabase(const QString& module, int schemaVersion, const M
     : module_(module)
 {
     requireDbFolder(module);
-    db_ = std::make_unique<Connection>(userDatabasePath(module), Connection::Mode::Create);
+    db_ = openModuleDatabase(module, Connection::Mode::Create);
     migrateSchema(*db_, schemaVersion, [&](int fromVersion) { migration(*db_, fromVersion); });
     if (content == Content::AtOpen)
         this->content();
@@ -37,31 +38,41 @@ ModuleDatabase::~ModuleDatabase()
 {
     // The statements belong to the connection and go before it.
     statements_.clear();
+    contentStatements_.clear();
 }
 
-Statement& ModuleDatabase::statement(const QString& sql)
+namespace {
+Statement& prepared(QHash<QString, std::shared_ptr<Statement>>& statements, Connection& db, const QString& sql)
 {
-    auto found = statements_.find(sql);
-    if (found == statements_.end())
-        found = statements_.insert(sql, std::make_shared<Statement>(db_->prepare(sql)));
+    auto found = statements.find(sql);
+    if (found == statements.end())
+        found = statements.insert(sql, std::make_shared<Statement>(db.prepare(sql)));
     else
         (*found)->reset();
     return **found;
 }
+} // namespace
+
+Statement& ModuleDatabase::statement(const QString& sql)
+{
+    return prepared(statements_, *db_, sql);
+}
 
 Statement& ModuleDatabase::contentStatement(const QString& sql)
 {
-    content();
-    return statement(sql);
+    return prepared(contentStatements_, content(), sql);
 }
 
 Connection& ModuleDatabase::content()
 {
-    if (!contentAttached_) {
-        db_->attachReadOnly(contentDatabasePath(module_), QStringLiteral("content"));
-        contentAttached_ = true;
+    if (!content_) {
+        // A private in-memory database with content.db attached as "content", whatever holds the answers: the
+        // statements name content.<Table> on either back end.
+        auto content = Connection::inMemory();
+        content->attachReadOnly(contentDatabasePath(module_), QStringLiteral("content"));
+        content_ = std::move(content);
     }
-    return *db_;
+    return *content_;
 }
 
 } // namespace dovrel

@@ -1,6 +1,8 @@
 #pragma once
-// What every test module's data module stands on: its database (DB/<Module>/user.db, the answer table, with the
-// module's content.db attached read-only as "content") and the failures every module tells the user alike.
+// What every test module's data module stands on: its database (DB/<Module>/user.db, or the module's schema on the
+// server in use, DataServer.h: the answer table), its content (content.db of the program folder, read-only, on a
+// connection of its own where it is attached as "content", so content statements read content.<Table> on either
+// back end and never join an answer table) and the failures every module tells the user alike.
 // Statements are prepared once per data module and reused, so scoring a whole examinee database prepares nothing
 // per examinee.
 
@@ -50,16 +52,17 @@ public:
     // The statement of `sql`, prepared on its first use and reset for another run on every later one (bound values
     // are replaced by the caller). Valid as long as the database.
     Statement& statement(const QString& sql);
-    // The same for a statement that reads the content tables ("content.<Table>"); attaches content.db first.
+    // The same for a statement that reads the content tables ("content.<Table>") on the content connection.
     Statement& contentStatement(const QString& sql);
-    // content.db attached, for reads of its schema (columns of a content table).
+    // The content connection (content.db attached as "content"), for reads of its schema.
     Connection& content();
 
 private:
     QString module_;
     std::unique_ptr<Connection> db_;
+    std::unique_ptr<Connection> content_;
     QHash<QString, std::shared_ptr<Statement>> statements_;
-    bool contentAttached_ = false;
+    QHash<QString, std::shared_ptr<Statement>> contentStatements_;
 };
 
 } // namespace dovrel

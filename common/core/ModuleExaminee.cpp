@@ -1,10 +1,10 @@
 #include "ModuleExaminee.h"
 
+#include "DataServer.h"
 #include "Database.h"
 #include "Errors.h"
+#include "ProgramFolder.h"
 #include "StoredValue.h"
-
-#include <QFileInfo>
 
 namespace dovrel {
 
@@ -45,13 +45,15 @@ std::optional<int> examineeAge(const Column& age, const QString& fio)
     }
 }
 
-QSet<int> examineesWithResult(const QString& path, const QString& table, const QString& select)
+QSet<int> examineesWithResult(const QString& module, const QString& table, const QString& select)
 {
     QSet<int> out;
-    // Asking must not make the database: a module never called yet has no file.
-    if (!QFileInfo::exists(path))
+    // Asking must not make the database: a module never called yet has no file (on a server, a read-only
+    // connection makes no schema).
+    if (!moduleDatabaseMayExist(module))
         return out;
-    Connection db(path, Connection::Mode::ReadOnly);
+    const auto connection = openModuleDatabase(module, Connection::Mode::ReadOnly);
+    Connection& db = *connection;
     if (!db.tableExists(table))
         return out;
     auto q = db.prepare(select);

@@ -33,8 +33,9 @@ struct ModuleExaminee {
 };
 
 // The examinees whose row in a module's answer database holds a result: `select` yields their ID_USER, read
-// through a read-only connection to `path`. A database or `table` the module has not made yet holds none.
-QSet<int> examineesWithResult(const QString& path, const QString& table, const QString& select);
+// through a read-only connection to the answer database of `module` (its folder name; DataServer.h). A database
+// or `table` the module has not made yet holds none.
+QSet<int> examineesWithResult(const QString& module, const QString& table, const QString& select);
 
 // The module's side of StoredResults (ManParams.h): Stored[i] tells whether Ids[i] is among `withResult()`, which is
 // read once. A failure gives 0 with nothing written, and no exception crosses into the shell.

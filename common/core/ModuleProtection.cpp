@@ -68,16 +68,15 @@ QString convertStoredValue(const SecureKey& key, const FieldPlace& place, const 
 void convertResultColumns(Connection& db, const QString& store, const QString& table, const QString& idColumn,
                           const QStringList& columns, const KeyRing& keys, bool protect)
 {
-    QStringList quoted, assignments;
-    for (const QString& c : columns) {
-        quoted << quoteIdentifier(c);
-        assignments << quoteIdentifier(c) + QStringLiteral(" = ?");
-    }
-    const QString id = quoteIdentifier(idColumn);
+    // The columns are named unquoted, as the modules declare them (a server folds such names to lower case), the
+    // table quoted, as they declare it.
+    QStringList assignments;
+    for (const QString& c : columns)
+        assignments << c + QStringLiteral(" = ?");
     auto read = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                               .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table), id));
+                               .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(table), idColumn));
     auto write = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")), id));
+                                .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")), idColumn));
     SecureKey key;
     QStringList values;
     for (std::size_t i = 0; i < keys.size(); ++i) {

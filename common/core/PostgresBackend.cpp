@@ -412,6 +412,43 @@ public:
                           .arg(path));
     }
 
+    void listen(const QString& channel) override { exec("LISTEN " + quoteIdentifier(channel).toStdString()); }
+
+    void notify(const QString& channel, const QString& payload) override
+    {
+        auto q = prepare("SELECT pg_notify(?, ?)");
+        q->bindText(1, channel.toStdString());
+        q->bindText(2, payload.toStdString());
+        q->executeStep();
+    }
+
+    int notificationSocket() const override { return PQsocket(conn_); }
+
+    void continueKeys(const QString& table, const QString& keyColumn) override
+    {
+        const std::string t = quoteIdentifier(table).toStdString();
+        const std::string k = quoteIdentifier(keyColumn).toStdString();
+        auto q = prepare("SELECT setval(pg_get_serial_sequence(?, ?), (SELECT COALESCE(max(" + k + "), 0) + 1 FROM " +
+                         t + "), false)");
+        q->bindText(1, t);
+        q->bindText(2, keyColumn.toStdString());
+        q->executeStep();
+    }
+
+    QStringList takeNotifications() override
+    {
+        QStringList out;
+        if (PQconsumeInput(conn_) == 0)
+            throw DbEngineError(serverText(PQerrorMessage(conn_)), DbEngineError::Failure::Other);
+        const int self = PQbackendPID(conn_);
+        while (PGnotify* n = PQnotifies(conn_)) {
+            if (n->be_pid != self)
+                out << QString::fromUtf8(n->extra);
+            PQfreemem(n);
+        }
+        return out;
+    }
+
     int userVersion() override
     {
         if (!tableExists(QStringLiteral("user_version"), schema_))
@@ -497,9 +534,10 @@ QString serverName(const ServerSettings& s)
     default: break;
     }
     if (needsPassword)
-        throw DbError(QStringLiteral("Сервер баз данных %1 требует пароль пользователя «%2». Введите пароль или "
-                                     "запишите его в файл паролей (~/.pgpass).")
-                          .arg(serverName(s), s.user));
+        throw DbPasswordNeeded(
+            QStringLiteral("Сервер баз данных %1 требует пароль пользователя «%2». Введите пароль или "
+                           "запишите его в файл паролей (~/.pgpass).")
+                .arg(serverName(s), s.user));
     throw DbError(QStringLiteral("Сервер баз данных %1 отказал во входе пользователю «%2» в базу данных «%3». "
                                  "Проверьте имя пользователя, пароль и права на сервере.\n%4")
                       .arg(serverName(s), s.user, s.database, detail));

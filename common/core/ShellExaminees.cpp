@@ -1,5 +1,6 @@
 #include "ShellExaminees.h"
 
+#include "DataServer.h"
 #include "Database.h"
 #include "FieldCipher.h"
 #include "KeyHandOver.h"
@@ -39,7 +40,8 @@ CellValue ShellExaminee::testDateCell() const
 std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& column)
 {
     requireDbFolder();
-    Connection shell(dbFolder() + QStringLiteral("/Dovrel.db"), Connection::Mode::ReadOnly);
+    const auto connection = openShellDatabase(Connection::Mode::ReadOnly);
+    Connection& shell = *connection;
     const QStringList columns = shell.columns(QStringLiteral("USER"));
     QString date;
     if (!column.name.isEmpty()) {

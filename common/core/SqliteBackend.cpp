@@ -276,6 +276,19 @@ public:
         });
     }
 
+    std::vector<std::pair<QString, QString>> tableDefinitions() override
+    {
+        return engine([&] {
+            std::vector<std::pair<QString, QString>> out;
+            SQLite::Statement q(*db_, "SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                      "AND name NOT LIKE 'sqlite%' ORDER BY name");
+            while (q.executeStep())
+                out.emplace_back(QString::fromStdString(q.getColumn(0).getString()),
+                                 QString::fromStdString(q.getColumn(1).getString()));
+            return out;
+        });
+    }
+
     std::vector<TableColumn> tableColumns(const QString& table, const QString& schema) override
     {
         return engine([&] {

@@ -37,6 +37,10 @@ std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max
         if (value >= min && value <= max)
             return value;
     }
+    // A number in a text column (a server keeps protectable numbers in text; a file's integer column never holds a
+    // number as text): in the one form a number is written.
+    if (column.isText() && !columnText(column).isEmpty())
+        return storedInteger(columnText(column), min, max);
     const QString shown = column.isBlob()
         ? QStringLiteral("двоичные данные, %1 байт").arg(column.getBytes())
         : QStringLiteral("«%1»").arg(excerpt(columnText(column)));

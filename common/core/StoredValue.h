@@ -21,9 +21,10 @@ bool isSoundText(const QString& text);
 // to appear and shows nothing useful.
 QString excerpt(const QString& value, int limit = 60);
 
-// A stored whole number from `min` to `max`; nothing for NULL. Anything else (a text, a real number, a blob, a
-// number out of range) throws DataFormatError whose message quotes the stored value: «30.7» не является целым
-// числом от 5 до 120. The caller adds what the value is and whose.
+// A stored whole number from `min` to `max`, also as decimal text in the form a number is written ("42", not " 42"
+// or "042"); nothing for NULL. Anything else (another text, a real number, a blob, a number out of range) throws
+// DataFormatError whose message quotes the stored value: «30.7» не является целым числом от 5 до 120. The caller
+// adds what the value is and whose.
 std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max);
 // The same for a number kept as decimal text (a decrypted value); nothing for an empty text.
 std::optional<qint64> storedInteger(const QString& decimal, qint64 min, qint64 max);

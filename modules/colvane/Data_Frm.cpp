@@ -3,10 +3,9 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
-
-#include <QFileInfo>
 
 namespace dovrel::colvane {
 
@@ -17,17 +16,18 @@ QString TColvane_Data::moduleFolder()
 
 QSet<int> TColvane_Data::examineesWithResult()
 {
-    return dovrel::examineesWithResult(userDatabasePath(QStringLiteral("Colvane")),
-                                       QStringLiteral("User"),
+    return dovrel::examineesWithResult(QStringLiteral("Colvane"), QStringLiteral("User"),
                                        QStringLiteral("SELECT User_ID FROM \"User\" WHERE FirstRow <> ''"));
 }
 
 TColvane_Data::TColvane_Data()
     : db_(QStringLiteral("Colvane"), kSchemaVersion,
           [](Connection& db, int) {
-              // One row per examinee, keyed by the shell's ID_USER.
+              // One row per examinee, keyed by the shell's ID_USER. A protected ranking is longer ciphertext: a
+              // server holds a column to its length, a file does not.
               db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"User\" (User_ID INTEGER PRIMARY KEY, "
-                                     "FirstRow VARCHAR(50), SecondRow VARCHAR(50))"));
+                                     "FirstRow %1, SecondRow %1)")
+                          .arg(db.onServer() ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(50)")));
           },
           // The rankings are stored without the content; only their interpretation reads it.
           ModuleDatabase::Content::WhenRead)
@@ -65,7 +65,7 @@ std::optional<StoredRows> TColvane_Data::findUser(int userId)
 void TColvane_Data::protectResults(const KeyRing& keys, bool protect)
 {
     // A module never called has no database, and so nothing to convert.
-    if (!QFileInfo::exists(userDatabasePath(QStringLiteral("Colvane"))))
+    if (!moduleDatabaseMayExist(QStringLiteral("Colvane")))
         return;
     TColvane_Data data;
     WriteTransaction transaction(data.db_.connection());
@@ -80,18 +80,13 @@ void TColvane_Data::storeAnswers(int userId, const QString& plainFirst, const QS
     const QString first = protection_.seal(kTable, kFirst, plainFirst);
     const QString second = protection_.seal(kTable, kSecond, plainSecond);
     WriteTransaction transaction(db_.connection());
-    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET FirstRow = ?, SecondRow = ? WHERE User_ID = ?"));
-    bindText(update, 1, first);
-    bindText(update, 2, second);
-    update.bind(3, userId);
-    if (update.exec() == 0) {
-        auto& insert =
-            db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?)"));
-        insert.bind(1, userId);
-        bindText(insert, 2, first);
-        bindText(insert, 3, second);
-        insert.exec();
-    }
+    auto& upsert = db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?) "
+                                                "ON CONFLICT (User_ID) DO UPDATE SET FirstRow = excluded.FirstRow, "
+                                                "SecondRow = excluded.SecondRow"));
+    upsert.bind(1, userId);
+    bindText(upsert, 2, first);
+    bindText(upsert, 3, second);
+    upsert.exec();
     transaction.commit();
 }
 

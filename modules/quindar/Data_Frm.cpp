@@ -3,13 +3,11 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "Database.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
-
-
-#include <QFileInfo>
 
 #include <climits>
 
@@ -78,7 +76,7 @@ QString TQuindar_Data::moduleFolder()
 QSet<int> TQuindar_Data::examineesWithResult()
 {
     return dovrel::examineesWithResult(
-        dovrel::userDatabasePath(QStringLiteral("Quindar")), QStringLiteral("User"),
+        QStringLiteral("Quindar"), QStringLiteral("User"),
         QStringLiteral("SELECT User_ID FROM \"User\" WHERE Blank_Data <> '' OR Balls_Data <> ''"));
 }
 
@@ -130,7 +128,7 @@ UserRow TQuindar_Data::openRow(const UserRow& stored, const dovrel::ShellExamine
 void TQuindar_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
 {
     // A module never called has no database, and so nothing to convert.
-    if (!QFileInfo::exists(dovrel::userDatabasePath(QStringLiteral("Quindar"))))
+    if (!dovrel::moduleDatabaseMayExist(QStringLiteral("Quindar")))
         return;
     TQuindar_Data data;
     dovrel::WriteTransaction tx(data.db_.connection());
@@ -154,19 +152,16 @@ void TQuindar_Data::storeAnswers(int userId, const QString& plainAnswers, int ty
 {
     protection_.setExaminee(userId);
     const QString answerString = protection_.seal(kTable, kAnswers, plainAnswers);
+    // One statement, so two workstations storing for the same examinee at once never both insert.
     dovrel::WriteTransaction tx(db_.connection());
-    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Blank_Data = ?, TypeForm = ? WHERE User_ID = ?"));
-    update.bind(1, answerString.toStdString());
-    update.bind(2, typeForm);
-    update.bind(3, userId);
-    if (update.exec() == 0) {
-        auto& insert = db_.statement(
-            QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?)"));
-        insert.bind(1, userId);
-        insert.bind(2, answerString.toStdString());
-        insert.bind(3, typeForm);
-        insert.exec();
-    }
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?) "
+                       "ON CONFLICT (User_ID) DO UPDATE SET Blank_Data = excluded.Blank_Data, "
+                       "TypeForm = excluded.TypeForm"));
+    upsert.bind(1, userId);
+    upsert.bind(2, answerString.toStdString());
+    upsert.bind(3, typeForm);
+    upsert.exec();
     tx.commit();
 }
 
@@ -174,29 +169,25 @@ void TQuindar_Data::storeRawScores(int userId, const QString& plainScores)
 {
     protection_.setExaminee(userId);
     const QString rawScoreString = protection_.seal(kTable, kRawScores, plainScores);
+    // A row made by raw-score entry has no answers and no form.
     dovrel::WriteTransaction tx(db_.connection());
-    auto& update = db_.statement(QStringLiteral("UPDATE \"User\" SET Balls_Data = ? WHERE User_ID = ?"));
-    update.bind(1, rawScoreString.toStdString());
-    update.bind(2, userId);
-    if (update.exec() == 0) {
-        // A row made by raw-score entry has no answers and no form.
-        auto& insert = db_.statement(
-            QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL)"));
-        insert.bind(1, userId);
-        insert.bind(2, rawScoreString.toStdString());
-        insert.exec();
-    }
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL) "
+                       "ON CONFLICT (User_ID) DO UPDATE SET Balls_Data = excluded.Balls_Data"));
+    upsert.bind(1, userId);
+    upsert.bind(2, rawScoreString.toStdString());
+    upsert.exec();
     tx.commit();
 }
 
 std::vector<Question> TQuindar_Data::questions(int formIndex)
 {
     // The form chooses between two fixed column sets; nothing from outside goes into the statement.
-    auto& q = db_.statement(formIndex == 1
-                              ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
-                                               "FROM content.Questions ORDER BY ID_Question")
-                              : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
-                                               "FROM content.Questions ORDER BY ID_Question"));
+    auto& q =
+        db_.contentStatement(formIndex == 1 ? QStringLiteral("SELECT Question_B, Answer_B_1, Answer_B_2, Answer_B_3 "
+                                                             "FROM content.Questions ORDER BY ID_Question")
+                                            : QStringLiteral("SELECT Question_A, Answer_A_1, Answer_A_2, Answer_A_3 "
+                                                             "FROM content.Questions ORDER BY ID_Question"));
     std::vector<Question> out;
     while (q.executeStep())
         out.push_back({dovrel::columnText(q.getColumn(0)),
@@ -209,7 +200,7 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
 {
     if (keys_)
         return *keys_;
-    auto& q = db_.statement(
+    auto& q = db_.contentStatement(
         QStringLiteral("SELECT ID_Question, Factor, Ball_two, Ball_one FROM content.Keys ORDER BY ID_Key"));
     std::vector<KeyRow> out;
     while (q.executeStep())
@@ -221,7 +212,7 @@ const std::vector<KeyRow>& TQuindar_Data::keys()
 std::vector<int> TQuindar_Data::normGroups(const QString& sex, int age)
 {
     if (!ages_) {
-        auto& q = db_.statement(QStringLiteral("SELECT ID_Age, Sex, Age_Min, Age_Max FROM content.Ages"));
+        auto& q = db_.contentStatement(QStringLiteral("SELECT ID_Age, Sex, Age_Min, Age_Max FROM content.Ages"));
         std::vector<AgeGroup> ages;
         while (q.executeStep())
             ages.push_back({contentNumber(q, 0, "Ages"), contentValue(q, 1, dovrel::columnText(q.getColumn(1))),
@@ -241,7 +232,7 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 {
     if (const auto found = normBands_.find(normGroup); found != normBands_.end())
         return found->second;
-    auto& q = db_.statement(
+    auto& q = db_.contentStatement(
         QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.Norm WHERE ID_Age = ?"));
     q.bind(1, normGroup);
     return normBands_.emplace(normGroup, readBands(q, "Norm")).first->second;
@@ -250,7 +241,8 @@ const std::vector<Band>& TQuindar_Data::normBands(int normGroup)
 const std::vector<Band>& TQuindar_Data::normSecondBands()
 {
     if (!normSecondBands_) {
-        auto& q = db_.statement(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
+        auto& q =
+            db_.contentStatement(QStringLiteral("SELECT Factor, Mark_Min, Mark_Max, Sten FROM content.NormSecond"));
         normSecondBands_ = readBands(q, "NormSecond");
     }
     return *normSecondBands_;

@@ -3,11 +3,10 @@
 #include "ContentInfo.h"
 
 #include "Clock.h"
+#include "DataServer.h"
 #include "ProgramFolder.h"
 #include "RuDate.h"
 #include "StoredValue.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -76,20 +75,34 @@ QString answerDamage(const QString& answer)
 
 QSet<int> TSarvik_Data::examineesWithResult()
 {
-    return dovrel::examineesWithResult(userDatabasePath(QStringLiteral("Sarvik")), QStringLiteral("user"),
+    return dovrel::examineesWithResult(QStringLiteral("Sarvik"), QStringLiteral("user"),
                                        QStringLiteral("SELECT ManID FROM \"user\" WHERE NotEnd <> 0"));
 }
 
 TSarvik_Data::TSarvik_Data()
     : db_(QStringLiteral("Sarvik"), kSchemaVersion, [](Connection& db, int) {
+        // A protected score is ciphertext: a server's integer column would refuse it, a file's takes any value.
+        const QString scoreType = db.onServer() ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
         QString columns;
         for (const char* n : ScaleNames)
-            columns += QStringLiteral(", %1 INTEGER").arg(QLatin1String(n));
+            columns += QStringLiteral(", %1 %2").arg(QLatin1String(n), scoreType);
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"user\" (ManID INTEGER PRIMARY KEY, "
                                "Answer TEXT NOT NULL DEFAULT '', NotEnd INTEGER NOT NULL DEFAULT 0%1)")
                     .arg(columns));
     })
 {
+    // A schema moved from files has the file's integer scores: on a server they become text, as made above.
+    Connection& db = db_.connection();
+    if (!db.onServer())
+        return;
+    for (const TableColumn& c : db.tableColumns(QStringLiteral("user")))
+        if (c.name.compare(QLatin1String(ScaleNames[0]), Qt::CaseInsensitive) == 0 &&
+            !c.type.contains(QStringLiteral("text"), Qt::CaseInsensitive)) {
+            QStringList changes;
+            for (const char* n : ScaleNames)
+                changes << QStringLiteral("ALTER COLUMN %1 TYPE TEXT").arg(QLatin1String(n));
+            db.exec(QStringLiteral("ALTER TABLE \"user\" ") + changes.join(QStringLiteral(", ")));
+        }
 }
 
 TSarvik_Data::~TSarvik_Data() = default;
@@ -127,7 +140,7 @@ const std::vector<KeyColumn>& TSarvik_Data::keys()
 
 void TSarvik_Data::loadItems()
 {
-    const QStringList columns = db_.connection().columns(QStringLiteral("Questions"), kContent);
+    const QStringList columns = db_.content().columns(QStringLiteral("Questions"), kContent);
     if (columns.isEmpty())
         throw DataFormatError(QStringLiteral("В базе содержания теста нет таблицы утверждений Questions."));
     // The first three columns hold the number and the two forms of the statement, in any order; every further
@@ -164,8 +177,8 @@ void TSarvik_Data::loadItems()
     QStringList quoted;
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
-    auto& q = db_.statement(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
-                              .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
+    auto& q = db_.contentStatement(QStringLiteral("SELECT %1 FROM content.\"Questions\" ORDER BY %2")
+                                       .arg(quoted.join(QStringLiteral(", ")), quoted[numberAt]));
     std::vector<Item> items;
     while (q.executeStep()) {
         Item item;
@@ -194,13 +207,13 @@ const NormTable& TSarvik_Data::norms(const QString& sex)
     if (cached)
         return *cached;
     const QString table = men ? QStringLiteral("Cor_man") : QStringLiteral("Cor_woman");
-    const int width = static_cast<int>(db_.connection().columns(table, kContent).size());
+    const int width = static_cast<int>(db_.content().columns(table, kContent).size());
     if (width < ScaleCount + 1)
         throw DataFormatError(QStringLiteral("В таблице норм %1 должно быть %2 столбцов: Num и T-баллы 13 шкал.")
                                   .arg(table)
                                   .arg(ScaleCount + 1));
     NormTable rows;
-    auto& q = db_.statement(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
+    auto& q = db_.contentStatement(QStringLiteral("SELECT * FROM content.%1").arg(quoteIdentifier(table)));
     while (q.executeStep()) {
         NormRow row{};
         for (int c = 0; c <= ScaleCount; ++c)
@@ -280,21 +293,18 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
         return i;
     };
 
+    // One statement, so two workstations storing for the same examinee at once never both insert.
     WriteTransaction tx(db_.connection());
     QStringList assignments;
     for (const QString& c : columns)
-        assignments << c + QStringLiteral(" = ?");
-    auto& update = db_.statement(QStringLiteral("UPDATE \"user\" SET %1 WHERE ManID = ?")
-                                   .arg(assignments.join(QStringLiteral(", "))));
-    update.bind(bindValues(update, 1), manId);
-    if (update.exec() == 0) {
-        auto& insert = db_.statement(QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2)")
-                                       .arg(columns.join(QStringLiteral(", ")),
-                                            QStringLiteral(", ?").repeated(columns.size())));
-        insert.bind(1, manId);
-        bindValues(insert, 2);
-        insert.exec();
-    }
+        assignments << c + QStringLiteral(" = excluded.") + c;
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2) ON CONFLICT (ManID) DO UPDATE SET %3")
+            .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size()),
+                 assignments.join(QStringLiteral(", "))));
+    upsert.bind(1, manId);
+    bindValues(upsert, 2);
+    upsert.exec();
     tx.commit();
 }
 
@@ -326,7 +336,7 @@ void TSarvik_Data::useExaminee(const ShellExaminee& examinee)
 void TSarvik_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
 {
     // A module never called has no database, and so nothing to convert.
-    if (!QFileInfo::exists(userDatabasePath(QStringLiteral("Sarvik"))))
+    if (!moduleDatabaseMayExist(QStringLiteral("Sarvik")))
         return;
     TSarvik_Data data;
     QStringList columns{kAnswer};

@@ -33,22 +33,22 @@ TEST(ColvaneData, CreatesTheAnswerTableOnFirstUse)
         TColvane_Data data;
         EXPECT_FALSE(data.findUser(1));
     }
-    Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
-    EXPECT_EQ(db.userVersion(), TColvane_Data::kSchemaVersion);
-    EXPECT_EQ(db.columns(QStringLiteral("User")),
-              (QStringList{QStringLiteral("User_ID"), QStringLiteral("FirstRow"), QStringLiteral("SecondRow")}));
+    const auto db = dovrel::test::openAnswers(QStringLiteral("Colvane"), Connection::Mode::ReadOnly);
+    EXPECT_EQ(db->userVersion(), TColvane_Data::kSchemaVersion);
+    // Compared without regard to case: a server folds the names declared without quotes to lower case.
+    EXPECT_EQ(db->columns(QStringLiteral("User")).join(',').toLower(), QStringLiteral("user_id,firstrow,secondrow"));
 }
 
 TEST(ColvaneData, ADatabaseOfANewerVersionIsNotTouched)
 {
     ModuleFolder folder(ModuleFolder::NoContent);
     {
-        Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::Create);
-        db.setUserVersion(TColvane_Data::kSchemaVersion + 1);
+        dovrel::test::openAnswers(QStringLiteral("Colvane"), Connection::Mode::Create)
+            ->setUserVersion(TColvane_Data::kSchemaVersion + 1);
     }
     EXPECT_THROW(TColvane_Data{}, DbError);
-    Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
-    EXPECT_FALSE(db.tableExists(QStringLiteral("User")));
+    EXPECT_FALSE(dovrel::test::openAnswers(QStringLiteral("Colvane"), Connection::Mode::ReadOnly)
+                     ->tableExists(QStringLiteral("User")));
 }
 
 TEST(ColvaneData, StoringAgainReplacesTheExamineesRowsOnly)
@@ -65,8 +65,8 @@ TEST(ColvaneData, StoringAgainReplacesTheExamineesRowsOnly)
     EXPECT_EQ(seven->second, QStringLiteral("2/4/3/1/5/6/0/7"));
     EXPECT_EQ(data.findUser(8)->second, QStringLiteral("7/6/5/4/3/2/1/0"));
 
-    Connection db(folder.file(QStringLiteral("DB/Colvane/user.db")), Connection::Mode::ReadOnly);
-    auto rows = db.prepare(QStringLiteral("SELECT count(*) FROM \"User\""));
+    const auto db = dovrel::test::openAnswers(QStringLiteral("Colvane"), Connection::Mode::ReadOnly);
+    auto rows = db->prepare(QStringLiteral("SELECT count(*) FROM \"User\""));
     ASSERT_TRUE(rows.executeStep());
     EXPECT_EQ(rows.getColumn(0).getInt(), 2);
 }
@@ -121,6 +121,8 @@ TEST(ColvaneData, ShippedContentAnswersTheNormOrdersPairs)
 
 TEST(ColvaneData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
 {
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "on a server the answers are in the module's schema";
     ModuleFolder folder;
     const dovrel::test::InstalledProgram installed(folder);
     ASSERT_TRUE(prepareDataFolder());

@@ -245,6 +245,10 @@ TEST(ColvaneExamineesWorkbook, ADamagedRowNamesTheExaminee)
 
 TEST(ColvaneExamineesWorkbook, DamagedStoredValuesAreToldShortlyNamingTheExaminee)
 {
+    // Values of the wrong type or with a NUL inside, as another program can leave them in a file; a server's typed
+    // columns refuse them.
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "a server stores no such damage";
     const QString good = QStringLiteral("3/4/2/5/1/6/0/7");
     const struct {
         const char* what;

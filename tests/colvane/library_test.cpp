@@ -260,7 +260,7 @@ TEST(ColvaneStoredResults, TellsWhichExamineesHoldARanking)
     EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(ids.size()), stored.data()),
               1);
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Colvane/user.db"))));
+    EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Colvane")));
 
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
     folder.storeRaw(8, QString(), QString()); // a row without a ranking
@@ -277,6 +277,8 @@ TEST(ColvaneStoredResults, TellsWhichExamineesHoldARanking)
 // stays open with what was typed, and nothing counts as stored.
 TEST(ColvaneShowWind, ALockedModuleDatabaseIsReportedInRussian)
 {
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "a lock on the file; a server's lock waits are tested with the database layer";
     LibraryFolder folder;
     { TColvane_Data made; } // the answer table, as a previous call left it
     dovrel::test::HeldLock lock(folder.file(QStringLiteral("DB/Colvane/user.db")));

@@ -120,6 +120,10 @@ TEST(StoredValues, WholeNumbersAreCheckedForTypeAndRange)
     db->exec(QStringLiteral("CREATE TABLE t (n INTEGER, v INTEGER)"));
     db->exec(QStringLiteral("INSERT INTO t VALUES (1, 30), (2, NULL), (3, 'abc'), (4, 30.7), (5, 1099511627776), "
                             "(6, 4), (7, x'0102'), (8, '31'), (9, '%1')"));
+    // A server keeps the numbers that protection encrypts in text columns: taken there in the one form a number is
+    // written.
+    db->exec(QStringLiteral("CREATE TABLE s (n INTEGER, v TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO s VALUES (10, '42'), (11, ' 42'), (12, '042'), (13, ''), (14, '121')"));
     const struct {
         int row;
         std::optional<qint64> value; // nothing: NULL
@@ -132,9 +136,14 @@ TEST(StoredValues, WholeNumbersAreCheckedForTypeAndRange)
                  {6, {}, "«4»"},
                  {7, {}, "двоичные данные, 2 байт"},
                  {8, 31, ""}, // a text that the column's type turned into a number when it was stored
-                 {9, {}, "«%1» не является целым числом от 5 до 120"}};
+                 {9, {}, "«%1» не является целым числом от 5 до 120"},
+                 {10, 42, ""},
+                 {11, {}, "« 42»"},
+                 {12, {}, "«042»"},
+                 {13, {}, "«» не является целым числом"},
+                 {14, {}, "«121»"}};
     for (const auto& c : cases) {
-        auto q = db->prepare(QStringLiteral("SELECT v FROM t WHERE n = ?"));
+        auto q = db->prepare(QStringLiteral("SELECT v FROM t WHERE n = ?1 UNION ALL SELECT v FROM s WHERE n = ?1"));
         q.bind(1, c.row);
         ASSERT_TRUE(q.executeStep());
         try {

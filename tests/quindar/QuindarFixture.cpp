@@ -1,5 +1,7 @@
 #include "QuindarFixture.h"
 
+#include "ShellFixture.h"
+
 #include "Data_Frm.h"
 #include "Database.h"
 #include "TestSupport.h"
@@ -110,8 +112,10 @@ void writeContent(const ContentTables& t)
 void storeUserRow(const UserRow& row, bool typeFormNull)
 {
     { TQuindar_Data made; } // the module makes its table on first use
-    Connection db(dovrel::userDatabasePath(QStringLiteral("Quindar")), Connection::Mode::ReadWrite);
-    auto q = db.prepare(QStringLiteral("INSERT OR REPLACE INTO \"User\" VALUES (?, ?, ?, ?)"));
+    const auto db = dovrel::test::openAnswers(QStringLiteral("Quindar"));
+    auto q = db->prepare(QStringLiteral("INSERT INTO \"User\" VALUES (?, ?, ?, ?) ON CONFLICT (User_ID) DO UPDATE SET "
+                                        "Blank_Data = excluded.Blank_Data, Balls_Data = excluded.Balls_Data, "
+                                        "TypeForm = excluded.TypeForm"));
     q.bind(1, row.userId);
     q.bind(2, row.blankData.toStdString());
     q.bind(3, row.ballsData.toStdString());

@@ -2,6 +2,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "QuindarFixture.h"
+#include "ShellFixture.h"
 
 #include "Database.h"
 #include "Errors.h"
@@ -361,13 +362,15 @@ TEST(QuindarData, StoringAnswersAndRawScoresKeepsTheOther)
 TEST(QuindarData, TheAnswerTableIsVersionedAndContentIsReadOnly)
 {
     ModuleFolder folder(plainContent());
-    { TQuindar_Data made; }
-    const QString userDb = TQuindar_Data::moduleFolder() + QStringLiteral("/user.db");
     {
-        dovrel::Connection db(userDb, dovrel::Connection::Mode::ReadWrite);
-        EXPECT_EQ(db.userVersion(), 1);
-        EXPECT_EQ(db.columns(QStringLiteral("User")),
-                  (QStringList{"User_ID", "Blank_Data", "Balls_Data", "TypeForm"}));
+        TQuindar_Data made;
+    }
+    {
+        const auto db = dovrel::test::openAnswers(QStringLiteral("Quindar"));
+        EXPECT_EQ(db->userVersion(), 1);
+        // Compared without regard to case: a server folds the names declared without quotes to lower case.
+        EXPECT_EQ(db->columns(QStringLiteral("User")).join(',').toLower(),
+                  QStringLiteral("user_id,blank_data,balls_data,typeform"));
     }
     {
         TQuindar_Data data;
@@ -376,14 +379,15 @@ TEST(QuindarData, TheAnswerTableIsVersionedAndContentIsReadOnly)
         EXPECT_EQ(data.questions(0)[2].answers[2], QStringLiteral("3.3 A"));
     }
     {
-        dovrel::Connection db(userDb, dovrel::Connection::Mode::ReadWrite);
-        db.setUserVersion(2);
+        dovrel::test::openAnswers(QStringLiteral("Quindar"))->setUserVersion(2);
     }
     EXPECT_THROW(TQuindar_Data{}, dovrel::DbError);
 }
 
 TEST(QuindarData, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
 {
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "on a server the answers are in the module's schema";
     dovrel::test::TempProgramFolder folder;
     const dovrel::test::InstalledProgram installed(folder);
     writeContent(plainContent());

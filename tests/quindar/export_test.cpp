@@ -289,6 +289,10 @@ TEST_F(QuindarExport, FailuresOfTheWorkbookOrTheDataAreReportedWithoutAWorkbook)
 
 TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
 {
+    // Values of the wrong type or with a NUL inside, as another program can leave them in a file; a server's typed
+    // columns refuse them.
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "a server stores no such damage";
     const QString nul(QChar(0));
     const QString raw = QStringList(18, QStringLiteral("5")).join('-');
     // A stored row, then one stored value set to an SQL expression: in the module's answer table or in the shell's.
@@ -301,7 +305,7 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
             if (QByteArray(table) == "USER")
                 dovrel::test::damageExaminee(id, QString::fromLatin1(column), QString::fromLatin1(value));
             else
-                dovrel::test::damageStoredValue(quindar::TQuindar_Data::moduleFolder() + QStringLiteral("/user.db"),
+                dovrel::test::damageStoredValue(dovrel::userDatabasePath(QStringLiteral("Quindar")),
                                                 QString::fromLatin1(table), QString::fromLatin1(column),
                                                 QStringLiteral("User_ID"), id, QString::fromLatin1(value));
         };

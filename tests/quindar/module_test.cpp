@@ -2,6 +2,7 @@
 #include "ModuleHost.h"
 #include "Data_Frm.h"
 #include "QuindarFixture.h"
+#include "ShellFixture.h"
 
 #include "Dialogs.h"
 #include "ProgramFolder.h"
@@ -124,7 +125,7 @@ TEST_F(QuindarModule, RefusesAMissingSexAndAgesBelowSixteen)
         EXPECT_EQ(run(e), 0);
         EXPECT_EQ(dialogs.texts(), c.opens ? QStringList() : QStringList{kRefused}) << c.age;
         // A refused call touches no table.
-        EXPECT_EQ(QFile::exists(folder.file("DB/Quindar/user.db")), c.opens) << c.age;
+        EXPECT_EQ(dovrel::test::answersMade(QStringLiteral("Quindar")), c.opens) << c.age;
     }
 }
 
@@ -507,7 +508,7 @@ TEST_F(QuindarModule, StoredResultsTellsWhichExamineesHoldAnswersOrRawScores)
     std::vector<uint8_t> stored(ids.size(), 9);
     EXPECT_EQ(module.storedResults(ids, stored), 1);
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0, 0}));
-    EXPECT_FALSE(QFile::exists(folder.file("DB/Quindar/user.db")));
+    EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Quindar")));
 
     storeUserRow({1, QString(187, QLatin1Char('1')), QString(), 0});
     storeUserRow({2, QString(), QStringLiteral("1 2 3"), 0}, true);

@@ -70,33 +70,28 @@ TEST(SarvikAnswerTable, CreatedOnFirstUseWithItsSixteenColumns)
     {
         TSarvik_Data data;
     }
-    dovrel::Connection db(folder.file(QStringLiteral("DB/Sarvik/user.db")), dovrel::Connection::Mode::ReadOnly);
-    EXPECT_EQ(db.columns(QStringLiteral("user")),
-              (QStringList{"ManID", "Answer", "NotEnd", "L", "F", "K", "Hs", "D", "Hy", "Pd", "Mf", "Pa", "Pt",
-                           "Sc", "Ma", "Si"}));
-    EXPECT_EQ(db.userVersion(), 1);
+    const auto db = dovrel::test::openAnswers(QStringLiteral("Sarvik"), dovrel::Connection::Mode::ReadOnly);
+    // Compared without regard to case: a server folds the names declared without quotes to lower case.
+    EXPECT_EQ(db->columns(QStringLiteral("user")).join(',').toLower(),
+              QStringLiteral("manid,answer,notend,l,f,k,hs,d,hy,pd,mf,pa,pt,sc,ma,si"));
+    EXPECT_EQ(db->userVersion(), 1);
 }
 
 TEST(SarvikAnswerTable, ADatabaseOfANewerVersionIsRefusedUntouched)
 {
     SarvikFolder folder;
-    const QString path = folder.file(QStringLiteral("DB/Sarvik/user.db"));
-    {
-        dovrel::Connection db(path, dovrel::Connection::Mode::Create);
-        db.setUserVersion(2);
-    }
+    dovrel::test::openAnswers(QStringLiteral("Sarvik"), dovrel::Connection::Mode::Create)->setUserVersion(2);
     try {
         TSarvik_Data data;
         FAIL() << "the data module opened a database of a newer program";
     } catch (const dovrel::DbError& e) {
         // The shell's words for the same refusal.
-        EXPECT_TRUE(e.message().endsWith(
-            QStringLiteral("user.db\" создана более новой версией программы (версия схемы 2).")))
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\" создана более новой версией программы (версия схемы 2).")))
             << e.what();
     }
-    dovrel::Connection db(path, dovrel::Connection::Mode::ReadOnly);
-    EXPECT_FALSE(db.tableExists(QStringLiteral("user")));
-    EXPECT_EQ(db.userVersion(), 2);
+    const auto db = dovrel::test::openAnswers(QStringLiteral("Sarvik"), dovrel::Connection::Mode::ReadOnly);
+    EXPECT_FALSE(db->tableExists(QStringLiteral("user")));
+    EXPECT_EQ(db->userVersion(), 2);
 }
 
 TEST(SarvikAnswerTable, MissingModuleFolderStopsTheModule)
@@ -113,6 +108,8 @@ TEST(SarvikAnswerTable, MissingModuleFolderStopsTheModule)
 
 TEST(SarvikAnswerTable, InstalledTheAnswersGoToTheDataFolderAndTheContentComesFromTheProgram)
 {
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "on a server the answers are in the module's schema";
     SarvikFolder folder;
     const dovrel::test::InstalledProgram installed(folder.folder);
     ASSERT_TRUE(dovrel::prepareDataFolder());
@@ -151,6 +148,10 @@ TEST(SarvikAnswerTable, WritesKeepWhatTheyDoNotSet)
 
 TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
 {
+    // Values of the wrong type or with a NUL inside, as another program can leave them in a file; a server's typed
+    // columns refuse them.
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "a server stores no such damage";
     SarvikFolder folder;
     TSarvik_Data data;
     const struct {
@@ -193,6 +194,10 @@ TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
 
 TEST(SarvikAllExaminees, DamagedStoredValuesStopTheListNamingTheExaminee)
 {
+    // Values of the wrong type or with a NUL inside, as another program can leave them in a file; a server's typed
+    // columns refuse them.
+    if (dovrel::test::serverRun())
+        GTEST_SKIP() << "a server stores no such damage";
     SarvikFolder folder;
     dovrel::test::createShellDatabase();
     const int db = dovrel::test::addExamineeDatabase(QStringLiteral("Клиника"));

@@ -3,6 +3,7 @@
 #include "Data_Frm.h"
 #include "Gui.h"
 #include "SarvikTestSupport.h"
+#include "ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -219,7 +220,7 @@ TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
         module.expectUnloaded();
     }
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik/user.db"))));
+    EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Sarvik")));
 
     {
         TSarvik_Data data;

@@ -1,5 +1,6 @@
 // The catalogue of examinee databases: passwords, name rules, the open database.
 #include "CoreFixture.h"
+#include "DataServer.h"
 #include "Passwords.h"
 
 #include <QFile>
@@ -56,9 +57,18 @@ TEST_F(Catalogue, TheDatabaseFileNeverHoldsThePasswordText)
         EXPECT_TRUE(dm->checkPassword(id, "Другой#2"));
         EXPECT_FALSE(dm->checkPassword(id, "Zx9!пароль"));
     }
-    QFile file(folder.file("DB/Dovrel.db"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    // What is stored: the file's bytes, or on a server the catalogue's values.
+    QByteArray bytes;
+    if (dataServer()) {
+        const auto db = openShellDatabase(Connection::Mode::ReadOnly);
+        auto q = db->prepare("SELECT NAME, PASSWORD FROM \"DB\"");
+        while (q.executeStep())
+            bytes += QByteArray(q.getColumn(0).getText()) + ' ' + q.getColumn(1).getText() + '\n';
+    } else {
+        QFile file(folder.file("DB/Dovrel.db"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
     EXPECT_FALSE(bytes.contains(QString("Zx9!пароль").toUtf8()));
     EXPECT_FALSE(bytes.contains(QString("Другой#2").toUtf8()));
     EXPECT_TRUE(bytes.contains(QString("Клиника").toUtf8()));

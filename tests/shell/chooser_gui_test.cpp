@@ -5,13 +5,19 @@
 #include "DB_Frm.h"
 #include "Main_Frm.h"
 #include "Splash_Frm.h"
+#include "Server_Frm.h"
 #include "Startup.h"
 
+#include "DataServer.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 
@@ -276,6 +282,47 @@ TEST_F(Chooser, AMissingDbFolderIsReportedAndNothingStarts)
     EXPECT_EQ(session.form, nullptr);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки DB!")});
     EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
+}
+
+// A server chosen earlier that does not answer: the start says so in Russian and lets the user choose again; "Этот
+// компьютер" goes on with the files, and the choice is kept.
+TEST_F(Chooser, AnUnreachableServerIsReportedAndTheUserChoosesThisComputer)
+{
+    {
+        QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);
+        ServerSettings unreachable;
+        unreachable.host = folder.file("no-server");
+        unreachable.port = 5432;
+        unreachable.database = QStringLiteral("dovrel");
+        unreachable.user = QStringLiteral("anna");
+        unreachable.sslmode = QStringLiteral("require");
+        writeServerSetting(ini, unreachable);
+    }
+    bool offered = false;
+    whenModal<TServer_Form>([&](TServer_Form& form) {
+        offered = true;
+        EXPECT_EQ(child<QLineEdit>(&form, "Database_Edit")->text(), QStringLiteral("dovrel"));
+        EXPECT_EQ(child<QComboBox>(&form, "SslMode_Combo")->currentData().toString(), QStringLiteral("require"));
+        child<QRadioButton>(&form, "ThisComputer_Radio")->setChecked(true);
+        clickChild(&form, "Ok_Button");
+        whenModal<TDB_Form>([](TDB_Form& chooser) {
+            createInForm(QStringLiteral("Клиника"), {});
+            child<QAction>(&chooser, "AddDB")->trigger();
+            clickChild(&chooser, "OK_Button");
+        });
+    });
+    ShellSession session = startShell();
+    EXPECT_TRUE(offered);
+    ASSERT_NE(session.form, nullptr);
+    EXPECT_FALSE(session.dm->connection().onServer());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(
+        QStringLiteral("Сервер баз данных %1:5432 недоступен.").arg(folder.file("no-server"))))
+        << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().icon, BoxIcon::Error);
+    QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);
+    EXPECT_EQ(readServerSetting(ini), std::nullopt);
+    setDataServer(std::nullopt);
 }
 
 } // namespace

@@ -13,9 +13,13 @@ namespace {
 
 using DataModule = ShellCore;
 
+// In upper case: a server folds the names declared without quotes to lower case.
 QStringList columnsOf(TDovrel_DataModule& dm, const QString& table)
 {
-    return dm.connection().columns(table);
+    QStringList out;
+    for (const QString& c : dm.connection().columns(table))
+        out << c.toUpper();
+    return out;
 }
 
 TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
@@ -25,6 +29,8 @@ TEST_F(DataModule, CreatesTheShellTablesEmptyWithTheirColumnsInOrder)
     // The examinees' data keys come with the schema, before the module date columns of a new file.
     EXPECT_EQ(columnsOf(*dm, "USER"), QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY",
                                                    "QUINDAR", "COLVANE", "SARVIK"}));
+    // The module columns keep the spelling of their sections.
+    EXPECT_TRUE(dm->userColumns().contains(QStringLiteral("QUINDAR")));
     EXPECT_EQ(columnsOf(*dm, "GROUP"), QStringList({"ID_GROUP", "NAME", "DESC"}));
     EXPECT_EQ(dm->connection().userVersion(), TDovrel_DataModule::kSchemaVersion);
     EXPECT_TRUE(dm->databases().empty());
@@ -90,7 +96,7 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
         after = columnsOf(*dm, "USER");
         EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "QUINDAR",
                                       "NEWTEST"}));
-        auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE NEWTEST IS NOT NULL");
+        auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"NEWTEST\" IS NOT NULL");
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getInt(), 0);
     }
@@ -98,7 +104,7 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
     writeModuleList("[newtest]\nModule=New.so\n");
     auto dm = openDataModule();
     EXPECT_EQ(columnsOf(*dm, "USER"), after);
-    auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE QUINDAR IS NOT NULL");
+    auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"QUINDAR\" IS NOT NULL");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt(), 1);
 }
@@ -109,7 +115,8 @@ TEST_F(DataModule, SectionsThatAreNoIdentifiersAreSkipped)
                     "[Good_2]\nCaption=Хороший\nModule=d.so\n[GOOD_2]\nCaption=Повтор\n");
     auto dm = openDataModule();
     EXPECT_EQ(columnsOf(*dm, "USER"),
-              QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "Good_2"}));
+              QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "GOOD_2"}));
+    EXPECT_EQ(dm->userColumns().last(), "Good_2");
     ASSERT_EQ(dm->modules().size(), 1u);
     EXPECT_EQ(dm->modules()[0].caption, "Хороший");
     EXPECT_TRUE(dm->connection().tableExists("DB"));

@@ -137,6 +137,45 @@ TEST_F(Editor, TheNewAndTheEditedExamineeBecomeCurrent)
     EXPECT_EQ(form->grid()->currentIndex().row(), 2);
 }
 
+// Another workstation changes the examinee while the editor is open: OK writes nothing, says so with the stored
+// values and shows them; a second OK then writes the user's values. A deleted examinee closes the editor.
+TEST_F(Editor, AnExamineeChangedElsewhereIsNotOverwrittenUnseen)
+{
+    auto dm = openWithDatabase();
+    const qint64 id = add(*dm, "Борисов", 30);
+    dm->ReopenUserQuery();
+    auto elsewhere = openDataModule();
+    elsewhere->openDatabase(dm->CurrentDbId);
+
+    TUser_Form editor(*dm, QStringLiteral("Edit"), dm->userQuery().examinee(0));
+    child<QLineEdit>(&editor, "Fio_Edit")->setText(QStringLiteral("Борисов Борис"));
+    elsewhere->updateExaminee(id, {QStringLiteral("Борисова"), 31, QStringLiteral("Ж"), {}});
+    clickChild(&editor, "Ok_Button");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Данные испытуемого изменены на другом рабочем месте")))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("ФИО: Борисова"))) << dialogs.last().text.toStdString();
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(child<QLineEdit>(&editor, "Fio_Edit")->text(), QStringLiteral("Борисова"));
+    EXPECT_EQ(child<QComboBox>(&editor, "Sex_ComboBox")->currentText(), QStringLiteral("Женский"));
+
+    child<QLineEdit>(&editor, "Fio_Edit")->setText(QStringLiteral("Борисова Анна"));
+    clickChild(&editor, "Ok_Button");
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    dm->ReopenUserQuery();
+    EXPECT_EQ(names(*dm), QStringList{"Борисова Анна"});
+
+    TUser_Form late(*dm, QStringLiteral("Edit"), dm->userQuery().examinee(0));
+    child<QLineEdit>(&late, "Fio_Edit")->setText(QStringLiteral("Кто-то"));
+    elsewhere->deleteExaminees({id});
+    dialogs.shown.clear();
+    clickChild(&late, "Ok_Button");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."));
+    EXPECT_EQ(late.result(), QDialog::Rejected);
+}
+
 TEST_F(Editor, DeletionRemovesExactlyTheSelectedRowsAfterTheRightQuestion)
 {
     auto dm = openWithDatabase();

@@ -79,11 +79,43 @@ TEST_F(ExamineeList, TheOrderClauseTakesOnlyValidEntriesQuoted)
     auto dm = openWithDatabase();
     dm->SortFields = {"fio", "AGE DESC", "nosuch", "QUINDAR", "SEX; DROP TABLE USER"};
     dm->ReopenUserQuery();
+    // Each column as the database declares it (a server folds the unquoted FIO to fio), texts in Russian order
+    // without regard to case, numbers and dates as they are.
+    const QStringList columns = dm->userColumns();
+    const auto declared = [&](const QString& name) {
+        for (const QString& c : columns)
+            if (c.compare(name, Qt::CaseInsensitive) == 0)
+                return quoteIdentifier(c);
+        return QString();
+    };
+    // A server orders the age it keeps in text as a number, and empty values first as a file does.
+    const bool server = dm->connection().onServer();
+    const QString nullsFirst = server ? QStringLiteral(" NULLS FIRST") : QString();
+    const QString nullsLast = server ? QStringLiteral(" NULLS LAST") : QString();
     EXPECT_EQ(dm->orderClause(),
-              " ORDER BY \"FIO\" COLLATE NOCASE, \"AGE\" COLLATE NOCASE DESC, \"QUINDAR\" COLLATE NOCASE");
+              QStringLiteral(" ORDER BY %1%4, %2 DESC%5, %3%4")
+                  .arg(dm->connection().noCase(declared("FIO")),
+                       server ? QStringLiteral("CAST(%1 AS bigint)").arg(declared("AGE")) : declared("AGE"),
+                       declared("QUINDAR"), nullsFirst, nullsLast));
     dm->SortFields.clear();
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->orderClause(), "");
+}
+
+TEST_F(ExamineeList, AgesAreOrderedAsNumbersWithAMissingOneAsTheSmallest)
+{
+    auto dm = openWithDatabase();
+    add(*dm, "Сто", 100);
+    add(*dm, "Девять", 9);
+    add(*dm, "Никакой", 0);
+    add(*dm, "Десять", 10);
+    dm->connection().exec(QStringLiteral("UPDATE \"USER\" SET AGE = NULL WHERE FIO = 'Никакой'"));
+    dm->SortFields = {"AGE"};
+    dm->ReopenUserQuery();
+    EXPECT_EQ(names(*dm), QStringList({"Никакой", "Девять", "Десять", "Сто"}));
+    dm->SortFields = {"AGE DESC"};
+    dm->ReopenUserQuery();
+    EXPECT_EQ(names(*dm), QStringList({"Сто", "Десять", "Девять", "Никакой"}));
 }
 
 TEST_F(ExamineeList, RowsFollowTheSortFieldsWithRussianOrderAndNoLetterCase)
@@ -144,7 +176,8 @@ TEST_F(ExamineeList, TheModelShowsDatesAgesAndTitlesAsTheGridNeedsThem)
     auto dm = openWithDatabase();
     const qint64 tested = add(*dm, "Иванов", 40, "М", "Первая");
     add(*dm, "Петрова", 30, "Ж");
-    dm->connection().exec(QString("UPDATE \"USER\" SET QUINDAR = '2003-03-05', AGE = NULL WHERE ID_USER = %1").arg(tested));
+    dm->connection().exec(
+        QString("UPDATE \"USER\" SET \"QUINDAR\" = '2003-03-05', AGE = NULL WHERE ID_USER = %1").arg(tested));
     dm->ReopenUserQuery();
     const ExamineeModel& list = dm->userQuery();
 

@@ -1,5 +1,6 @@
 // The shell's side of the module interface, through real loads of the probe module.
 #include "CoreFixture.h"
+#include "DataServer.h"
 
 #include "RuDate.h"
 
@@ -81,7 +82,7 @@ protected:
 
     QDate probeDate(TDovrel_DataModule& dm, qint64 id)
     {
-        auto q = dm.connection().prepare("SELECT PROBE FROM \"USER\" WHERE ID_USER = ?");
+        auto q = dm.connection().prepare("SELECT \"PROBE\" FROM \"USER\" WHERE ID_USER = ?");
         q.bind(1, static_cast<int64_t>(id));
         EXPECT_TRUE(q.executeStep());
         return fromIsoDate(columnText(q.getColumn(0)));
@@ -89,7 +90,7 @@ protected:
 
     void setDate(TDovrel_DataModule& dm, qint64 id, const char* isoDate)
     {
-        auto q = dm.connection().prepare("UPDATE \"USER\" SET PROBE = ? WHERE ID_USER = ?");
+        auto q = dm.connection().prepare("UPDATE \"USER\" SET \"PROBE\" = ? WHERE ID_USER = ?");
         q.bind(1, isoDate);
         q.bind(2, static_cast<int64_t>(id));
         q.exec();
@@ -105,7 +106,7 @@ TEST_F(ModuleCalls, AResultOf1StampsTodayAnd0LeavesTheDate)
     listProbe(SHELL_PROBE);
     auto dm = openWithDatabase();
     const qint64 id = add(*dm, "Иванов Иван", 40, "М", "Первая");
-    dm->connection().exec(QString("UPDATE \"USER\" SET PROBE = '2003-03-05' WHERE ID_USER = %1").arg(id));
+    dm->connection().exec(QString("UPDATE \"USER\" SET \"PROBE\" = '2003-03-05' WHERE ID_USER = %1").arg(id));
     dm->ReopenUserQuery();
 
     auto outcome = dm->ShowTestSoftware("PROBE", id);
@@ -129,7 +130,7 @@ TEST_F(ModuleCalls, AResultOf1StampsTodayAnd0LeavesTheDate)
 
     // Any other byte is no stored result.
     qApp->setProperty("dovrel.probe.result", 2);
-    dm->connection().exec("UPDATE \"USER\" SET PROBE = NULL");
+    dm->connection().exec("UPDATE \"USER\" SET \"PROBE\" = NULL");
     dm->ReopenUserQuery();
     EXPECT_EQ(dm->ShowTestSoftware("PROBE", id), TDovrel_DataModule::TestOutcome::NoResult);
     EXPECT_EQ(record()["Tested"], "N");
@@ -243,6 +244,8 @@ TEST_F(ModuleCalls, ABareNameIsTakenInTheProgramFolder)
 // then left for the next start.
 TEST_F(ModuleCalls, ALockedShellDatabaseLeavesTheDateToARetryOrToTheNextStart)
 {
+    if (dataServer())
+        GTEST_SKIP() << "a lock on the file; a server's lock waits are tested with the database layer";
     listProbe(SHELL_PROBE);
     auto dm = openWithDatabase();
     const qint64 id = add(*dm, "Иванов");
@@ -339,6 +342,8 @@ TEST_F(ModuleCalls, ModulesThatCannotTellOrLackTheExportAreLeftOutOfTheDating)
 
 TEST_F(ModuleCalls, ALockedShellDatabaseAtStartWritesNoDateUntilTheLockIsGone)
 {
+    if (dataServer())
+        GTEST_SKIP() << "a lock on the file; a server's lock waits are tested with the database layer";
     listProbe(SHELL_PROBE);
     auto dm = openWithDatabase();
     const qint64 id = add(*dm, "Иванов");

@@ -3,6 +3,7 @@
 #include "CoreFixture.h"
 
 #include "DataProtection.h"
+#include "DataServer.h"
 #include "Passwords.h"
 
 #include <QCoreApplication>
@@ -59,8 +60,10 @@ protected:
 
     QString stored(TDovrel_DataModule& dm, const char* column, qint64 id)
     {
+        // Named as the shell declares them: GROUP quoted, the others not (a server folds them to lower case).
+        const QString name = QString::fromLatin1(column);
         auto q = dm.connection().prepare(QStringLiteral("SELECT %1 FROM \"USER\" WHERE ID_USER = ?")
-                                             .arg(quoteIdentifier(QString::fromLatin1(column))));
+                                             .arg(name == "GROUP" ? quoteIdentifier(name) : name));
         q.bind(1, static_cast<int64_t>(id));
         return q.executeStep() ? columnText(q.getColumn(0)) : QStringLiteral("<no row>");
     }
@@ -90,10 +93,13 @@ TEST_F(Protection, TheFileHoldsNoClearParticularsAndThePasswordShowsThemAsBefore
         for (const char* column : {"FIO", "AGE", "SEX", "GROUP", "DATA_KEY"})
             EXPECT_TRUE(isEncryptedValue(stored(*dm, column, ids[0]))) << column;
     }
-    const QByteArray bytes = shellFileBytes();
-    for (const QString& text : clearTexts)
-        EXPECT_FALSE(bytes.contains(text.toUtf8())) << text.toStdString();
-    EXPECT_FALSE(bytes.contains(kPassword.toUtf8()));
+    // On a server the columns above are what a reader without the password gets; a file has its bytes besides.
+    if (!dataServer()) {
+        const QByteArray bytes = shellFileBytes();
+        for (const QString& text : clearTexts)
+            EXPECT_FALSE(bytes.contains(text.toUtf8())) << text.toStdString();
+        EXPECT_FALSE(bytes.contains(kPassword.toUtf8()));
+    }
 
     auto dm = openDataModule();
     EXPECT_FALSE(dm->checkPassword(id, "секрет-1")); // letter case counts

@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "DataProtection.h"
+#include "DataServer.h"
 
 #include "../../modules/colvane/Calc_Unit.h"
 #include "../../modules/colvane/Data_Frm.h"
@@ -126,9 +127,8 @@ protected:
     {
         QStringList out;
         const auto read = [&](const char* module, const QString& sql) {
-            Connection db(folder.file(QStringLiteral("DB/%1/user.db").arg(QLatin1String(module))),
-                          Connection::Mode::ReadOnly);
-            auto q = db.prepare(sql);
+            const auto db = openAnswers(QString::fromLatin1(module), Connection::Mode::ReadOnly);
+            auto q = db->prepare(sql);
             while (q.executeStep())
                 for (int c = 0; c < q.getColumnCount(); ++c)
                     out << columnText(q.getColumn(c));
@@ -167,13 +167,16 @@ TEST_F(ProtectedModules, WithoutThePasswordTheFilesHoldNoParticularOrResultAndWi
     ASSERT_EQ(results.size(), 2 * (2 + 2 + 14));
     for (const QString& value : results)
         EXPECT_TRUE(value.isEmpty() || isEncryptedValue(value)) << value.toStdString();
-    const QByteArray shell = bytesOf(QStringLiteral("DB/Dovrel.db"));
-    for (const char* clear : {"Петров", "Сидорова", "Семья", "Вечерняя"})
-        EXPECT_FALSE(shell.contains(clear)) << clear;
-    for (const char* module : {"Quindar", "Colvane", "Sarvik"}) {
-        const QByteArray bytes = bytesOf(QStringLiteral("DB/%1/user.db").arg(QLatin1String(module)));
-        for (const QString& clear : {quindarRaw, quindarAnswers, colourFirst, colourSecond})
-            EXPECT_FALSE(bytes.contains(clear.toUtf8())) << module << ": " << clear.toStdString();
+    // On a server the columns above are what a reader without the password gets; files have their bytes besides.
+    if (!dataServer()) {
+        const QByteArray shell = bytesOf(QStringLiteral("DB/Dovrel.db"));
+        for (const char* clear : {"Петров", "Сидорова", "Семья", "Вечерняя"})
+            EXPECT_FALSE(shell.contains(clear)) << clear;
+        for (const char* module : {"Quindar", "Colvane", "Sarvik"}) {
+            const QByteArray bytes = bytesOf(QStringLiteral("DB/%1/user.db").arg(QLatin1String(module)));
+            for (const QString& clear : {quindarRaw, quindarAnswers, colourFirst, colourSecond})
+                EXPECT_FALSE(bytes.contains(clear.toUtf8())) << module << ": " << clear.toStdString();
+        }
     }
 
     auto dm = openDataModule();

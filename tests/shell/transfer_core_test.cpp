@@ -13,7 +13,7 @@ protected:
         source = dm->addDatabase("Источник", "");
         ids << add(*dm, "Иванов", 40, "М", "Первая") << add(*dm, "О'Нил Анна", 25, "Ж", "")
             << add(*dm, "Петров", 33, "М", "Вторая") << add(*dm, "Оставшийся", 50);
-        dm->connection().exec(QString("UPDATE \"USER\" SET QUINDAR = '2003-03-05' WHERE ID_USER = %1").arg(ids[0]));
+        dm->connection().exec(QString("UPDATE \"USER\" SET \"QUINDAR\" = '2003-03-05' WHERE ID_USER = %1").arg(ids[0]));
         dm->ReopenUserQuery();
     }
 

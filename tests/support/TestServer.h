@@ -17,4 +17,22 @@ std::optional<ServerSettings> testServer(const QString& tag, QString* why);
 // Drops the schema of `server` (with everything in it).
 void dropSchema(const ServerSettings& server);
 
+// Whether this is the server run of a test program (CTest sets DOVREL_TEST_BACKEND=server): the examinee data of
+// every test's program folder is then in a private database of the test cluster instead of its DB folder.
+bool serverRun();
+
+// A new, empty database of the test cluster, made the data server (DataServer.h) while it lives and dropped
+// afterwards, whoever is still connected.
+class ServerDatabase {
+public:
+    ServerDatabase();
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+    const ServerSettings& settings() const { return settings_; }
+
+private:
+    ServerSettings settings_;
+};
+
 } // namespace dovrel::test

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "Database.h"
+#include "TestServer.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -90,10 +91,13 @@ TempProgramFolder::TempProgramFolder()
 {
     QDir(dir_.path()).mkpath(QStringLiteral("DB"));
     setProgramFolder(dir_.path());
+    if (serverRun())
+        server_ = std::make_unique<ServerDatabase>();
 }
 
 TempProgramFolder::~TempProgramFolder()
 {
+    server_.reset();
     setProgramFolder({});
 }
 

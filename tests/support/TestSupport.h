@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Errors.h"
 #include "ProgramFolder.h"
+#include "TestServer.h"
 
 #include <QList>
 #include <QObject>
@@ -54,6 +55,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<ServerDatabase> server_; // the examinee data in the server run of the test program
 };
 
 // An environment variable set or unset while it lives; its earlier state comes back afterwards.
