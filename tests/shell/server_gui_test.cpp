@@ -37,6 +37,7 @@ TEST_F(ServerStart, ThePasswordIsAskedForAndNeverWrittenDown)
         whenModal<QInputDialog>([&, password](QInputDialog& dialog) {
             ++asked;
             EXPECT_EQ(dialog.textEchoMode(), QLineEdit::Password);
+            shoot(dialog, QStringLiteral("server_password.png"));
             dialog.setTextValue(password);
             dialog.accept();
         });
@@ -44,6 +45,7 @@ TEST_F(ServerStart, ThePasswordIsAskedForAndNeverWrittenDown)
     // A wrong password is refused by the server: the user may choose the place again (here: the same) and retry.
     answer(QStringLiteral("неверный"));
     whenModal<TServer_Form>([&](TServer_Form& form) {
+        shoot(form, QStringLiteral("server_place.png"));
         clickChild(&form, "Ok_Button");
         answer(kServerPassword);
         whenModal<TDB_Form>([](TDB_Form& chooser) { clickChild(&chooser, "Cancel_Button"); });
