@@ -1,7 +1,10 @@
 #pragma once
 // Small content databases and examinee rows for the Quindar tests.
 #include "Calc_Unit.h"
+#include "Gui.h"
+#include "ManParams.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -12,6 +15,23 @@ class TempProgramFolder;
 }
 
 namespace quindar::test {
+
+// An examinee as the shell hands it over; the texts live as long as this object.
+struct Examinee {
+    int id = 1;
+    QByteArray fio = "Петрова Анна Сергеевна";
+    QByteArray sex = "Ж";
+    int age = 30;
+    QByteArray group = "Группа 1";
+    QByteArray testDate; // empty: not tested
+    bool nullSex = false;
+
+    ManParams params() const;
+};
+
+using dovrel::test::child;
+using dovrel::test::click;
+using dovrel::test::press;
 
 struct AgeRow {
     int id = 0;
