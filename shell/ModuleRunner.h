@@ -68,14 +68,13 @@ public:
     template <class Function, class Call>
     static Result call(const QString& library, const char* name, Call&& makeCall)
     {
-        return callResolved(library, name, [&](QFunctionPointer function) {
-            return makeCall(reinterpret_cast<Function>(function));
-        });
+        return callResolved(library, name,
+                            [&](QFunctionPointer function) { return makeCall(reinterpret_cast<Function>(function)); });
     }
 
 private:
     static Result callResolved(const QString& library, const char* name,
-                               const std::function<uint8_t(QFunctionPointer)>& call);
+                               const std::function<uint8_t(QFunctionPointer)>& makeCall);
 };
 
 } // namespace dovrel

@@ -71,18 +71,8 @@ QStringList ExportFolder::tempFiles(const QString& pattern) const
 
 Examinee::Examinee(int id, const QString& fio, const QString& sex, int age, const QString& group,
                    const QString& testDate)
-    : id_(id)
-    , age_(age)
-    , fio_(fio.toUtf8())
-    , sex_(sex.toUtf8())
-    , group_(group.toUtf8())
-    , date_(testDate.toUtf8())
+    : ExamineeRecord{id, fio.toUtf8(), sex.toUtf8(), age, group.toUtf8(), testDate.toUtf8(), false}
 {
-}
-
-ManParams Examinee::params() const
-{
-    return dovrel::test::manParams(id_, fio_, sex_.constData(), age_, group_, date_);
 }
 
 ColorRow row(const char* digits)

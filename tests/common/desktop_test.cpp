@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "Gui.h"
 #include "Help_Frm.h"
+#include "Modal.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -173,24 +174,20 @@ TEST(RealBoxes, AnInputBoxShowsItsWholeTitleAndAnAddressCanBeSelected)
     window.show();
     int width = 0;
     int titleWidth = 0;
-    QTimer::singleShot(0, &window, [&] {
-        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QFont bold = box->font();
+    dovrel::test::whenModal<QInputDialog>([&](QInputDialog& box) {
+        QFont bold = box.font();
         bold.setBold(true);
-        titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        width = box->width();
-        box->reject();
+        titleWidth = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+        width = box.width();
+        box.reject();
     });
     EXPECT_FALSE(real.input(&window, {QStringLiteral("Изменить название группы"), QStringLiteral("Группа"), {}}));
     EXPECT_GE(width, titleWidth + 150);
 
     Qt::TextInteractionFlags flags;
-    QTimer::singleShot(0, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        flags = box->textInteractionFlags();
-        box->accept();
+    dovrel::test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        flags = box.textInteractionFlags();
+        box.accept();
     });
     Box address{QStringLiteral("Информация"), QStringLiteral("https://www.veltara.ru/"), BoxIcon::Information};
     address.selectable = true;

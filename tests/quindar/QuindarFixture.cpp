@@ -10,10 +10,6 @@
 
 namespace quindar::test {
 
-ManParams Examinee::params() const
-{
-    return dovrel::test::manParams(id, fio, nullSex ? nullptr : sex.constData(), age, group, testDate);
-}
 
 std::vector<std::pair<int, Band>> fullNorm(int idAge)
 {

@@ -2,9 +2,8 @@
 // Small content databases and examinee rows for the Quindar tests.
 #include "Calc_Unit.h"
 #include "Gui.h"
-#include "ManParams.h"
+#include "TestSupport.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,17 +15,9 @@ class TempProgramFolder;
 
 namespace quindar::test {
 
-// An examinee as the shell hands it over; the texts live as long as this object.
-struct Examinee {
-    int id = 1;
-    QByteArray fio = "Петрова Анна Сергеевна";
-    QByteArray sex = "Ж";
-    int age = 30;
-    QByteArray group = "Группа 1";
-    QByteArray testDate; // empty: not tested
-    bool nullSex = false;
-
-    ManParams params() const;
+// The examinee of the Quindar tests.
+struct Examinee : dovrel::test::ExamineeRecord {
+    Examinee() : ExamineeRecord{1, "Петрова Анна Сергеевна", "Ж", 30, "Группа 1", {}, false} {}
 };
 
 using dovrel::test::child;

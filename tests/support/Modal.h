@@ -38,7 +38,9 @@ void whenModal(std::function<void(T&)> act, int attempts = 500)
 {
     awaitModal(qApp, {QString::fromLatin1(T::staticMetaObject.className()),
                       [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
-                      [act](QWidget* w) { act(*qobject_cast<T*>(w)); }, attempts, {}});
+                      [act](QWidget* w) { act(*qobject_cast<T*>(w)); },
+                      attempts,
+                      {}});
 }
 
 // Acts on the modal window of that objectName as soon as it is up; the check ends with `context`.

@@ -10,8 +10,7 @@ namespace dovrel::test {
 
 ModuleHarness::ModuleHarness(QString libraryPath)
     : path_(std::move(libraryPath))
-{
-}
+{}
 
 uint8_t ModuleHarness::showWind(const ManParams& params)
 {
