@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace dovrel;
@@ -164,6 +165,25 @@ TEST(DesktopAddresses, TheOpenersVerdictDecides)
         EXPECT_EQ(asked.readAll(), QByteArray("https://example.org/a%20b"));
     }
     qputenv("PATH", savedPath);
+}
+
+// The test kit's modal-window driver: a window that never comes fails the test, and the windows still open are
+// closed so that the call waiting in them returns instead of hanging the run.
+TEST(ModalDriver, AWindowThatNeverComesFailsAndTheOpenWindowsClose)
+{
+    QDialog open;
+    open.setObjectName(QStringLiteral("Other_Form"));
+    dovrel::test::ModalScript script;
+    bool acted = false;
+    script.on(QStringLiteral("Expected_Form"), [&](QWidget*) { acted = true; });
+    EXPECT_NONFATAL_FAILURE(
+        {
+            script.start();
+            open.exec();
+        },
+        "Expected_Form never came up");
+    EXPECT_FALSE(acted);
+    EXPECT_TRUE(script.done()) << "the steps after a missed window are dropped";
 }
 
 // The real boxes, looked at while they are up.

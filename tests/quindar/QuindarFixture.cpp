@@ -7,9 +7,7 @@
 #include "TestContent.h"
 #include "TestSupport.h"
 
-
 namespace quindar::test {
-
 
 std::vector<std::pair<int, Band>> fullNorm(int idAge)
 {

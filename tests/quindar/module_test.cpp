@@ -19,9 +19,9 @@
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QTest>
+#include <QLibrary>
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QScreen>
