@@ -1,12 +1,13 @@
 #include "AddDB_Frm.h"
 
+#include "ButtonRow.h"
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,22 +59,16 @@ TAddDB_Form::TAddDB_Form(TDovrel_DataModule& dm, const QString& mode, int databa
     protection->setWordWrap(true);
     accessLayout->addRow(protection);
 
-    OK_Button = new QPushButton(QStringLiteral("&ОК"), this);
-    OK_Button->setObjectName(QStringLiteral("OK_Button"));
-    OK_Button->setDefault(true);
-    OK_Button->setEnabled(false);
-    Cancel_Button = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK_Button);
-    buttons->addWidget(Cancel_Button);
+    const OkCancel okCancel = okCancelButtons(
+        *this, {QStringLiteral("OK_Button"), QStringLiteral("Cancel_Button"), QStringLiteral("&ОК")});
+    OK_Button = okCancel.ok;
+    Cancel_Button = okCancel.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbBox);
     layout->addWidget(accessBox);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(okCancel.row);
 
     if (mode_ == QLatin1String("Edit")) {
         setWindowTitle(QStringLiteral("Изменить данные о базе данных"));
@@ -91,7 +86,6 @@ TAddDB_Form::TAddDB_Form(TDovrel_DataModule& dm, const QString& mode, int databa
     connect(Password_Edit, &QLineEdit::textChanged, this, &TAddDB_Form::Password_EditChange);
     connect(PasswordAgain_Edit, &QLineEdit::textChanged, this, &TAddDB_Form::Password_EditChange);
     connect(OK_Button, &QPushButton::clicked, this, &TAddDB_Form::OK_ButtonClick);
-    connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
 
     fixDialogSize(this, QSize(359, 201));
 }

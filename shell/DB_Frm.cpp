@@ -1,12 +1,14 @@
 #include "DB_Frm.h"
 
 #include "AddDB_Frm.h"
+#include "ButtonRow.h"
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "ProgramFolder.h"
 #include "Server_Frm.h"
 
+#include <QDialogButtonBox>
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,11 +106,9 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     boxLayout->addWidget(DB_Grid, 1);
     boxLayout->addLayout(passwordRow);
 
-    OK_Button = new QPushButton(QStringLiteral("&OK"), this);
-    OK_Button->setObjectName(QStringLiteral("OK_Button"));
-    OK_Button->setDefault(true);
-    Cancel_Button = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
+    const OkCancel okCancel = okCancelButtons(*this, {QStringLiteral("OK_Button"), QStringLiteral("Cancel_Button")});
+    OK_Button = okCancel.ok;
+    Cancel_Button = okCancel.cancel;
     Cancel_Button->setToolTip(QStringLiteral("Выйти из программы"));
     Cancel_Button->setStatusTip(QStringLiteral("Выйти из программы"));
     Place_Button = new QPushButton(QStringLiteral("&Расположение..."), this);
@@ -117,9 +117,7 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     Place_Button->setToolTip(QStringLiteral("Базы данных на этом компьютере или на сервере"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Place_Button);
-    buttons->addStretch();
-    buttons->addWidget(OK_Button);
-    buttons->addWidget(Cancel_Button);
+    buttons->addWidget(okCancel.row, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box, 1);
@@ -127,7 +125,6 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
 
     connect(OK_Button, &QPushButton::clicked, this, &TDB_Form::OK_ButtonClick);
     connect(Place_Button, &QPushButton::clicked, this, &TDB_Form::PlaceClick);
-    connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
     connect(DB_Grid, &QTableWidget::cellDoubleClicked, this, &TDB_Form::OK_ButtonClick);
     connect(AddDB, &QAction::triggered, this, &TDB_Form::AddDBClick);
     connect(EditDB, &QAction::triggered, this, &TDB_Form::EditDBClick);

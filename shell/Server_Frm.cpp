@@ -1,12 +1,13 @@
 #include "Server_Frm.h"
 
+#include "ButtonRow.h"
 #include "DataServer.h"
 #include "Forms.h"
 
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,21 +70,15 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
     form->addRow(QStringLiteral("Пользователь:"), User_Edit);
     form->addRow(QStringLiteral("Шифрование:"), SslMode_Combo);
 
-    Ok_Button = new QPushButton(QStringLiteral("&OK"), this);
-    Ok_Button->setObjectName(QStringLiteral("Ok_Button"));
-    Ok_Button->setDefault(true);
-    Cancel_Button = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_Button);
-    buttons->addWidget(Cancel_Button);
+    const OkCancel okCancel = okCancelButtons(*this, {QStringLiteral("Ok_Button"), QStringLiteral("Cancel_Button")});
+    Ok_Button = okCancel.ok;
+    Cancel_Button = okCancel.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ThisComputer_Radio);
     layout->addWidget(Server_Radio);
     layout->addWidget(box);
-    layout->addLayout(buttons);
+    layout->addWidget(okCancel.row);
 
     if (current) {
         Server_Radio->setChecked(true);
@@ -99,7 +94,6 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
     connect(Server_Radio, &QRadioButton::toggled, this, &TServer_Form::updateAvailability);
     connect(Database_Edit, &QLineEdit::textChanged, this, &TServer_Form::updateAvailability);
     connect(Ok_Button, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
     updateAvailability();
     Host_Edit->setMinimumWidth(260);
 }

@@ -1,12 +1,13 @@
 #include "Sour_Frm.h"
 
+#include "ButtonRow.h"
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"
 
+#include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,15 +40,9 @@ TSource_Form::TSource_Form(TDovrel_DataModule& dm, QWidget* parent)
     WordFull_CheckBox = new QCheckBox(QStringLiteral("Только слово целиком"), this);
     WordFull_CheckBox->setObjectName(QStringLiteral("WordFull_CheckBox"));
 
-    OK_Button = new QPushButton(QStringLiteral("&OK"), this);
-    OK_Button->setObjectName(QStringLiteral("OK_Button"));
-    OK_Button->setDefault(true);
-    Cancel_Button = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK_Button);
-    buttons->addWidget(Cancel_Button);
+    const OkCancel okCancel = okCancelButtons(*this, {QStringLiteral("OK_Button"), QStringLiteral("Cancel_Button")});
+    OK_Button = okCancel.ok;
+    Cancel_Button = okCancel.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(textLabel);
@@ -56,7 +51,7 @@ TSource_Form::TSource_Form(TDovrel_DataModule& dm, QWidget* parent)
     layout->addWidget(SourceField_ComboBox);
     layout->addWidget(WordFull_CheckBox);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(okCancel.row);
 
     // ShowSourceForm: the remembered search, else the first field and nothing else.
     if (dm_.searchRemembered()) {
@@ -68,7 +63,6 @@ TSource_Form::TSource_Form(TDovrel_DataModule& dm, QWidget* parent)
     }
 
     connect(OK_Button, &QPushButton::clicked, this, &TSource_Form::OK_ButtonClick);
-    connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
 
     fixDialogSize(this, QSize(281, 176));
     Source_Edit->setFocus();

@@ -1,11 +1,13 @@
 #include "User_Frm.h"
 
+#include "ButtonRow.h"
 #include "Calc_Unit.h"
 #include "DataMod.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Group_Frm.h"
 
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -123,20 +125,14 @@ TUser_Form::TUser_Form(TDovrel_DataModule& dm, const QString& mode, const std::o
     dataLayout->addWidget(Fio_Edit);
     dataLayout->addWidget(moreBox);
 
-    Ok_Button = new QPushButton(QStringLiteral("&OK"), this);
-    Ok_Button->setObjectName(QStringLiteral("Ok_Button"));
-    Ok_Button->setDefault(true);
-    Cancel_Button = new QPushButton(QStringLiteral("&Отмена"), this);
-    Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Ok_Button);
-    buttons->addWidget(Cancel_Button);
+    const OkCancel okCancel = okCancelButtons(*this, {QStringLiteral("Ok_Button"), QStringLiteral("Cancel_Button")});
+    Ok_Button = okCancel.ok;
+    Cancel_Button = okCancel.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dataBox);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addWidget(okCancel.row);
 
     FillGroupList();
     if (mode_ == QLatin1String("Edit") && examinee) {
@@ -160,7 +156,6 @@ TUser_Form::TUser_Form(TDovrel_DataModule& dm, const QString& mode, const std::o
     connect(Age_SpinEdit, &TAgeSpinEdit::changed, this, &TUser_Form::Sex_ComboBoxChange);
     connect(Group_But, &QToolButton::clicked, this, &TUser_Form::Group_ButClick);
     connect(Ok_Button, &QPushButton::clicked, this, &TUser_Form::Ok_ButtonClick);
-    connect(Cancel_Button, &QPushButton::clicked, this, &QDialog::reject);
 
     fixDialogSize(this, QSize(312, 240));
     Fio_Edit->setFocus();

@@ -62,19 +62,10 @@ QGroupBox* examineeBox(QWidget* parent, const std::vector<ExamineeField>& fields
 
 OkCancel okCancelRow(QDialog& window, const QString& okName)
 {
-    auto* row = new QDialogButtonBox(&window);
-    auto* ok = new QPushButton(QStringLiteral("&OK"), row);
-    ok->setObjectName(okName);
-    auto* cancel = new QPushButton(QStringLiteral("&Отмена"), row);
-    cancel->setObjectName(QStringLiteral("Cancel_But"));
-    for (QPushButton* b : {ok, cancel})
+    const OkCancel buttons = okCancelButtons(window, {okName, QStringLiteral("Cancel_But")});
+    for (QPushButton* b : {buttons.ok, buttons.cancel})
         b->setFont(boldFont(b->font()));
-    row->addButton(ok, QDialogButtonBox::AcceptRole);
-    row->addButton(cancel, QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    cancel->setAutoDefault(false);
-    QObject::connect(row, &QDialogButtonBox::rejected, &window, &QDialog::reject);
-    return {row, ok, cancel};
+    return buttons;
 }
 
 void styleHeader(QAbstractItemModel& model)

@@ -10,6 +10,8 @@
 // - anything else handed beyond the call (application properties, texts returned to the shell): ownCopy.
 // The texts of a window die with the window, before the call returns.
 
+#include "ButtonRow.h"
+
 #include <QColor>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -56,13 +58,7 @@ struct ExamineeField {
 };
 QGroupBox* examineeBox(QWidget* parent, const std::vector<ExamineeField>& fields);
 
-// The bold "&OK" (default) and "&Отмена" buttons of an entry window, right-aligned; Отмена rejects the window.
-// OK does nothing of itself: the window connects its own check to ok.
-struct OkCancel {
-    QDialogButtonBox* row;
-    QPushButton* ok;
-    QPushButton* cancel;
-};
+// The bold "&OK" and "&Отмена" row of an entry window (ButtonRow.h), Отмена named Cancel_But.
 OkCancel okCancelRow(QDialog& window, const QString& okName = QStringLiteral("Ok_But"));
 
 // Bold navy column titles of a model.

@@ -137,30 +137,16 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     Res_PageControl->addTab(tables, QStringLiteral("Таблицы"));
     Res_PageControl->addTab(interpretation, QStringLiteral("Интерпретация"));
 
-    Excel_But = new QPushButton(QStringLiteral("Экспорт"), this);
-    Excel_But->setObjectName(QStringLiteral("Excel_But"));
-    QFont bold = Excel_But->font();
-    bold.setBold(true);
-    Excel_But->setFont(bold);
-    Excel_But->setIcon(dovrel::spreadsheetIcon());
-    Excel_But->setAutoDefault(false);
-    Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
-    Close_But->setObjectName(QStringLiteral("Close_But"));
+    const auto foot = dovrel::report::makeResultButtons(this, [this] { return report(); });
+    Excel_But = foot.excel;
+    Report_Buttons = foot.report;
+    Close_But = foot.close;
     Close_But->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    Close_But->setDefault(true);
     connect(Excel_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Excel_ButClick(); }); });
     connect(Close_But, &QPushButton::clicked, this, &QDialog::accept);
-
-    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Excel_But);
-    buttons->addWidget(Report_Buttons.print);
-    buttons->addWidget(Report_Buttons.pdf);
-    buttons->addStretch();
-    buttons->addWidget(Close_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Res_PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     setUpModuleWindow(*this, QStringLiteral("Результаты тестирования"));
 
     // A damaged stored row or a failing database is reported once the window is on screen (FormShow); the window

@@ -184,26 +184,17 @@ TResult_Form::TResult_Form(TQuindar_Data& data)
     graphLayout->setContentsMargins(0, 0, 0, 0);
     graphLayout->addWidget(Result_Chart);
 
-    Excel_But = boldButton(QStringLiteral("Экспорт"), QStringLiteral("Excel_But"), this);
+    const auto foot = dovrel::report::makeResultButtons(this, [this] { return report(); });
+    Excel_But = foot.excel;
+    Report_Buttons = foot.report;
+    Close_But = foot.close;
     Excel_But->setFlat(true);
-    Excel_But->setIcon(dovrel::spreadsheetIcon());
-    Excel_But->setAutoDefault(false);
     dovrel::setHint(Excel_But, QStringLiteral("Экспорт результатов в электронную таблицу"));
-    Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
-    Close_But->setObjectName(QStringLiteral("Close_But"));
-    Close_But->setDefault(true);
-    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
     Report_Buttons.setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Excel_But);
-    buttons->addWidget(Report_Buttons.print);
-    buttons->addWidget(Report_Buttons.pdf);
-    buttons->addStretch();
-    buttons->addWidget(Close_But);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Res_PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     setFixedSize(664, 557);
 
     connect(Close_But, &QPushButton::clicked, this, &QDialog::reject);

@@ -88,28 +88,16 @@ TResult_Form::TResult_Form(TSarvik_Data& data)
     Pages_PageControl->addTab(tables, QStringLiteral("Таблицы"));
     Pages_PageControl->addTab(graph, QStringLiteral("График"));
 
-    Excel_But = new QPushButton(dovrel::spreadsheetIcon(), QStringLiteral("Экспорт"), this);
-    Excel_But->setObjectName(QStringLiteral("Excel_But"));
-    QFont bold = Excel_But->font();
-    bold.setBold(true);
-    Excel_But->setFont(bold);
+    const auto foot = dovrel::report::makeResultButtons(this, [this] { return report(); });
+    Excel_But = foot.excel;
+    Report_Buttons = foot.report;
+    Close_But = foot.close;
     dovrel::setHint(Excel_But, QStringLiteral("Передать результаты в электронную таблицу"));
-    Close_But = new QPushButton(QStringLiteral("&Закрыть"), this);
-    Close_But->setObjectName(QStringLiteral("Close_But"));
-    Close_But->setDefault(true);
     connect(Close_But, &QPushButton::clicked, this, &QDialog::reject);
     connect(Excel_But, &QPushButton::clicked, this, [this] { dovrel::guarded(this, [&] { Excel_ButClick(); }); });
-
-    Report_Buttons = dovrel::report::makeReportButtons(this, [this] { return report(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Excel_But);
-    buttons->addWidget(Report_Buttons.print);
-    buttons->addWidget(Report_Buttons.pdf);
-    buttons->addStretch();
-    buttons->addWidget(Close_But);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages_PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
 
     const auto row = data_.findUser(data_.ExamineeId);
     if (row)

@@ -4,10 +4,12 @@
 #include "ReportRender.h"
 
 #include "Dialogs.h"
+#include "ModuleKit.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -90,9 +92,9 @@ ReportButtons makeReportButtons(QWidget* window, const std::function<Report()>& 
     ReportButtons buttons{new QPushButton(QStringLiteral("Печать..."), window),
                           new QPushButton(QStringLiteral("Сохранить PDF..."), window)};
     buttons.print->setObjectName(QStringLiteral("Print_But"));
-    buttons.print->setToolTip(QStringLiteral("Напечатать отчёт о результатах"));
+    setHint(buttons.print, QStringLiteral("Напечатать отчёт о результатах"));
     buttons.pdf->setObjectName(QStringLiteral("Pdf_But"));
-    buttons.pdf->setToolTip(QStringLiteral("Сохранить отчёт о результатах в файл PDF"));
+    setHint(buttons.pdf, QStringLiteral("Сохранить отчёт о результатах в файл PDF"));
     for (QPushButton* b : {buttons.print, buttons.pdf})
         b->setAutoDefault(false);
     QObject::connect(buttons.print, &QPushButton::clicked, window, [window, build] {
@@ -105,6 +107,26 @@ ReportButtons makeReportButtons(QWidget* window, const std::function<Report()>& 
         if (guarded(window, [&] { report = build(); }))
             saveReportPdf(window, report);
     });
+    return buttons;
+}
+
+ResultButtons makeResultButtons(QWidget* window, const std::function<Report()>& build)
+{
+    ResultButtons buttons;
+    buttons.excel = new QPushButton(spreadsheetIcon(), QStringLiteral("Экспорт"), window);
+    buttons.excel->setObjectName(QStringLiteral("Excel_But"));
+    buttons.excel->setFont(boldFont(buttons.excel->font()));
+    buttons.excel->setAutoDefault(false);
+    buttons.report = makeReportButtons(window, build);
+    buttons.close = new QPushButton(QStringLiteral("&Закрыть"), window);
+    buttons.close->setObjectName(QStringLiteral("Close_But"));
+    buttons.close->setDefault(true);
+    buttons.row = new QHBoxLayout;
+    buttons.row->addWidget(buttons.excel);
+    buttons.row->addWidget(buttons.report.print);
+    buttons.row->addWidget(buttons.report.pdf);
+    buttons.row->addStretch();
+    buttons.row->addWidget(buttons.close);
     return buttons;
 }
 

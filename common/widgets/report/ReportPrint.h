@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -32,5 +33,15 @@ struct ReportButtons {
     void setEnabled(bool enabled) const;
 };
 ReportButtons makeReportButtons(QWidget* window, const std::function<Report()>& build);
+
+// The foot row of a results window: "Экспорт" (Excel_But: bold, the spreadsheet icon) and the report buttons at
+// the left, "&Закрыть" (Close_But, the default button) at the right. The window connects Экспорт and Закрыть.
+struct ResultButtons {
+    QPushButton* excel = nullptr;
+    ReportButtons report;
+    QPushButton* close = nullptr;
+    QHBoxLayout* row = nullptr;
+};
+ResultButtons makeResultButtons(QWidget* window, const std::function<Report()>& build);
 
 } // namespace dovrel::report
