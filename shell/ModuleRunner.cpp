@@ -102,29 +102,23 @@ QString ModuleRunner::resolveLibrary(const QString& library)
     return QFileInfo::exists(inProgramFolder) ? inProgramFolder : library;
 }
 
-namespace {
-
-// Loads the library, finds the export `name` and hands it to `call`, whose value is the export's result. The library
-// is unloaded afterwards on every path.
-template <class Function, class Call>
-ModuleRunner::Result callExport(const QString& library, const char* name, Call&& call)
+ModuleRunner::Result ModuleRunner::callResolved(const QString& library, const char* name,
+                                                const std::function<uint8_t(QFunctionPointer)>& makeCall)
 {
     if (library.isEmpty())
         return {};
-    LoadedModule module(ModuleRunner::resolveLibrary(library));
+    LoadedModule module(resolveLibrary(library));
     if (!module.loaded())
-        return {ModuleRunner::Outcome::NotLoaded, 0};
-    const auto function = reinterpret_cast<Function>(module.resolve(name));
+        return {Outcome::NotLoaded, 0};
+    const QFunctionPointer function = module.resolve(name);
     if (!function)
-        return {ModuleRunner::Outcome::NoFunction, 0};
-    return {ModuleRunner::Outcome::Called, call(function)};
+        return {Outcome::NoFunction, 0};
+    return {Outcome::Called, makeCall(function)};
 }
-
-} // namespace
 
 ModuleRunner::Result ModuleRunner::showWind(const QString& library, const ManParams& params, const Hooks& hooks)
 {
-    return callExport<ShowWindFunction>(library, "ShowWind", [&](ShowWindFunction showWind) {
+    return call<ShowWindFunction>(library, "ShowWind", [&](ShowWindFunction showWind) {
         if (hooks.before)
             hooks.before();
         AfterCall after(hooks.after);
@@ -134,23 +128,23 @@ ModuleRunner::Result ModuleRunner::showWind(const QString& library, const ManPar
 
 ModuleRunner::Result ModuleRunner::exportToExcel(const QString& library, int idDb, const QString& dbName)
 {
-    return callExport<ExportToExcelFunction>(library, "ExportToExcel", [&](ExportToExcelFunction exportToExcel) {
+    return call<ExportToExcelFunction>(library, "ExportToExcel", [&](ExportToExcelFunction exportToExcel) {
         const QByteArray name = dbName.toUtf8();
         return exportToExcel(static_cast<int32_t>(idDb), name.constData());
     });
 }
 
 ModuleRunner::Result ModuleRunner::researchData(const QString& library,
-                                                const std::function<uint8_t(ResearchDataFunction)>& call)
+                                                const std::function<uint8_t(ResearchDataFunction)>& research)
 {
-    return callExport<ResearchDataFunction>(library, "ResearchData", call);
+    return call<ResearchDataFunction>(library, "ResearchData", research);
 }
 
 ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const std::vector<int32_t>& ids,
                                                  std::vector<uint8_t>& stored)
 {
     stored.clear();
-    return callExport<StoredResultsFunction>(library, "StoredResults", [&](StoredResultsFunction storedResults) {
+    return call<StoredResultsFunction>(library, "StoredResults", [&](StoredResultsFunction storedResults) {
         std::vector<uint8_t> answers(ids.size(), 0);
         const uint8_t value = storedResults(ids.data(), static_cast<int32_t>(ids.size()), answers.data());
         if (value == 1)
@@ -161,7 +155,7 @@ ModuleRunner::Result ModuleRunner::storedResults(const QString& library, const s
 
 ModuleRunner::Result ModuleRunner::protectResults(const QString& library, bool protect)
 {
-    return callExport<ProtectResultsFunction>(library, "ProtectResults", [&](ProtectResultsFunction protectResults) {
+    return call<ProtectResultsFunction>(library, "ProtectResults", [&](ProtectResultsFunction protectResults) {
         return protectResults(protect ? 1 : 0);
     });
 }

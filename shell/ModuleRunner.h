@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -55,12 +56,25 @@ public:
     // StoredResults(ids): `stored` gets one answer per id (1: the examinee holds a result in the module) when the
     // result is Called with value 1, and is emptied otherwise. NoFunction for a module without the export.
     static Result storedResults(const QString& library, const std::vector<int32_t>& ids, std::vector<uint8_t>& stored);
-    // ResearchData (ManParams.h): `call` makes the call with the export found and gives its result. NoFunction for
+    // ResearchData (ManParams.h): `research` makes the call with the export found and gives its result. NoFunction for
     // a module without the export.
-    static Result researchData(const QString& library, const std::function<uint8_t(ResearchDataFunction)>& call);
+    static Result researchData(const QString& library, const std::function<uint8_t(ResearchDataFunction)>& research);
     // ProtectResults(protect) for the examinees whose keys the caller lends (ManParams.h). NoFunction for a module
     // without the export.
     static Result protectResults(const QString& library, bool protect);
+
+    // Loads the library, finds the export `name` as a `Function` and hands it to `makeCall`, whose value is the
+    // export's result; the library is unloaded afterwards on every path. The calls above are made through it.
+    template <class Function, class Call>
+    static Result call(const QString& library, const char* name, Call&& makeCall)
+    {
+        return callResolved(library, name,
+                            [&](QFunctionPointer function) { return makeCall(reinterpret_cast<Function>(function)); });
+    }
+
+private:
+    static Result callResolved(const QString& library, const char* name,
+                               const std::function<uint8_t(QFunctionPointer)>& makeCall);
 };
 
 } // namespace dovrel

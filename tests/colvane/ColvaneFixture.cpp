@@ -2,6 +2,7 @@
 
 #include "Data_Frm.h"
 #include "Database.h"
+#include "TestContent.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,21 +23,12 @@ ModuleFolder::ModuleFolder(Content content)
 
 void ModuleFolder::writeContent(const std::vector<std::tuple<QString, int, int, QString>>& rows)
 {
-    const QString path = file(QStringLiteral("DB/Colvane/content.db"));
-    QFile::remove(path);
-    Connection db(path, Connection::Mode::Create);
-    db.exec(QStringLiteral("CREATE TABLE Interpret (ID_Rec INTEGER PRIMARY KEY, \"Group\" TEXT, First_Val INTEGER, "
-                           "Second_Val INTEGER, Interpret TEXT)"));
-    auto insert = db.prepare(QStringLiteral(
-        "INSERT INTO Interpret (\"Group\", First_Val, Second_Val, Interpret) VALUES (?, ?, ?, ?)"));
-    for (const auto& [group, a, b, text] : rows) {
-        insert.reset();
-        bindText(insert, 1, group);
-        insert.bind(2, a);
-        insert.bind(3, b);
-        bindText(insert, 4, text);
-        insert.exec();
-    }
+    dovrel::test::ContentTable interpret{QStringLiteral("Interpret"), {}};
+    for (const auto& [group, a, b, text] : rows)
+        interpret.rows.push_back({QString::number(interpret.rows.size() + 1), group, QString::number(a),
+                                  QString::number(b), text});
+    dovrel::test::compileTestContent(QStringLiteral("colvane"), {interpret},
+                                     file(QStringLiteral("DB/Colvane/content.db")));
 }
 
 void ModuleFolder::storeRaw(int userId, const QString& first, const QString& second)
@@ -79,18 +71,8 @@ QStringList ExportFolder::tempFiles(const QString& pattern) const
 
 Examinee::Examinee(int id, const QString& fio, const QString& sex, int age, const QString& group,
                    const QString& testDate)
-    : id_(id)
-    , age_(age)
-    , fio_(fio.toUtf8())
-    , sex_(sex.toUtf8())
-    , group_(group.toUtf8())
-    , date_(testDate.toUtf8())
+    : ExamineeRecord{id, fio.toUtf8(), sex.toUtf8(), age, group.toUtf8(), testDate.toUtf8(), false}
 {
-}
-
-ManParams Examinee::params() const
-{
-    return dovrel::test::manParams(id_, fio_, sex_.constData(), age_, group_, date_);
 }
 
 ColorRow row(const char* digits)

@@ -45,18 +45,11 @@ private:
     QByteArray previousTemp_;
 };
 
-// An examinee record as the shell passes it; the texts live as long as the object.
-class Examinee {
-public:
+// The examinee of the Colvane tests.
+struct Examinee : dovrel::test::ExamineeRecord {
     explicit Examinee(int id = 7, const QString& fio = QStringLiteral("Петрова Анна Сергеевна"),
                       const QString& sex = QStringLiteral("Ж"), int age = 34,
                       const QString& group = QStringLiteral("Отдел кадров"), const QString& testDate = {});
-    ManParams params() const;
-
-private:
-    int id_;
-    int age_;
-    QByteArray fio_, sex_, group_, date_;
 };
 
 ColorRow row(const char* digits); // "34251607" -> {3,4,2,5,1,6,0,7}

@@ -7,6 +7,7 @@
 #include "Gui.h"
 #include "ManParams.h"
 #include "Modal.h"
+#include "ModuleHarness.h"
 #include "ShellFixture.h"
 
 #include <QAbstractItemView>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLibrary>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -24,44 +24,28 @@
 
 #include <functional>
 
-using namespace dovrel;
+using dovrel::BoxIcon;
+using dovrel::ScriptedDialogs;
 using namespace dovrel::colvane;
 using namespace dovrel::colvane::test;
 
 namespace {
 
-// One call of an export, as the shell makes it. Afterwards the library must be gone from the process, and nothing
-// it left behind (a deferred deletion, a timer) may run: that would call code that is no longer there.
-template <class Function, class... Args>
-uint8_t callExport(const TempProgramFolder& folder, const char* name, Args... args)
+// One call of an export, as the shell makes it (dovrel::test::ModuleHarness): afterwards the library must be gone
+// from the process, and nothing it left behind (a deferred deletion, a timer) may run.
+dovrel::test::ModuleHarness library(const TempProgramFolder& folder)
 {
-    const QString path = folder.file(QStringLiteral("Colvane.so"));
-    QLibrary library(path);
-    if (!library.load()) {
-        ADD_FAILURE() << library.errorString().toStdString();
-        return 0xFF;
-    }
-    auto function = reinterpret_cast<Function>(library.resolve(name));
-    if (!function) {
-        ADD_FAILURE() << "no export " << name;
-        return 0xFF;
-    }
-    const uint8_t result = function(args...);
-    EXPECT_TRUE(library.unload());
-    EXPECT_FALSE(dovrel::test::libraryMapped(path)) << "the library stays loaded";
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    return result;
+    return dovrel::test::ModuleHarness(folder.file(QStringLiteral("Colvane.so")));
 }
 
 uint8_t showWind(const TempProgramFolder& folder, const Examinee& examinee)
 {
-    return callExport<ShowWindFunction>(folder, "ShowWind", examinee.params());
+    return library(folder).showWind(examinee.params());
 }
 
-uint8_t exportToExcel(const TempProgramFolder& folder, int idDb, const QByteArray& name)
+uint8_t exportToExcel(const TempProgramFolder& folder, int idDb, const QString& name)
 {
-    return callExport<ExportToExcelFunction>(folder, "ExportToExcel", int32_t(idDb), name.constData());
+    return library(folder).exportToExcel(idDb, name);
 }
 
 using dovrel::test::whenModal;
@@ -222,7 +206,7 @@ TEST(ColvaneExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
     folder.storeRaw(b, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("7/0/6/1/5/2/4/3"));
 
     ScriptedDialogs dialogs;
-    EXPECT_EQ(exportToExcel(folder, db, QStringLiteral("Приём").toUtf8()), 1);
+    EXPECT_EQ(exportToExcel(folder, db, QStringLiteral("Приём")), 1);
     EXPECT_TRUE(dialogs.shown.empty());
     const QStringList books = folder.tempFiles(QStringLiteral("*.xlsx"));
     ASSERT_EQ(books.size(), 1);
@@ -245,7 +229,7 @@ TEST(ColvaneExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
     folder.copyFromDist(QStringLiteral("Colvane.so"));
     QDir(folder.file(QStringLiteral("DB/Colvane"))).removeRecursively();
     ScriptedDialogs dialogs;
-    EXPECT_EQ(exportToExcel(folder, 1, "База"), 1);
+    EXPECT_EQ(exportToExcel(folder, 1, QStringLiteral("База")), 1);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!")});
     EXPECT_TRUE(folder.tempFiles(QStringLiteral("*.xlsx")).isEmpty());
 }
@@ -257,19 +241,21 @@ TEST(ColvaneStoredResults, TellsWhichExamineesHoldARanking)
     LibraryFolder folder;
     const std::vector<int32_t> ids{7, 8, 9};
     std::vector<uint8_t> stored(ids.size(), 9);
-    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(ids.size()), stored.data()),
-              1);
+    EXPECT_EQ(library(folder).storedResults(ids, stored), 1);
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Colvane")));
 
     folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("7/0/6/1/5/2/4/3"));
     folder.storeRaw(8, QString(), QString()); // a row without a ranking
-    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(ids.size()), stored.data()),
-              1);
+    EXPECT_EQ(library(folder).storedResults(ids, stored), 1);
     EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
 
     // A call it cannot answer leaves the answers alone.
-    EXPECT_EQ(callExport<StoredResultsFunction>(folder, "StoredResults", ids.data(), int32_t(-1), stored.data()), 0);
+    EXPECT_EQ(library(folder).call<StoredResultsFunction>("StoredResults",
+                                                          [&](StoredResultsFunction storedResults) {
+                                                              return storedResults(ids.data(), -1, stored.data());
+                                                          }),
+              0);
     EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
 }
 

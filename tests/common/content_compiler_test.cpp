@@ -1,5 +1,6 @@
 #include "ContentCompiler.h"
 #include "Database.h"
+#include "TestContent.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -30,6 +31,34 @@ TEST(ContentCompiler, BuildsTypedTablesWithEscapesAndNulls)
     ASSERT_TRUE(q.executeStep());
     EXPECT_TRUE(q.getColumn(2).isNull());
     EXPECT_TRUE(q.getColumn(3).isNull());
+    EXPECT_FALSE(q.executeStep());
+}
+
+// Test content: the shipped table's columns with the test's rows, every character kept, an empty field NULL.
+TEST(ContentCompiler, TestContentHasTheShippedColumnsAndKeepsItsTexts)
+{
+    test::TempProgramFolder folder;
+    const QString path = folder.file(QStringLiteral("DB/Colvane/content.db"));
+    const QString text = QStringLiteral("Пара\tс табуляцией\nи \\ косой\\n");
+    test::compileTestContent(QStringLiteral("colvane"),
+                             {{QStringLiteral("Interpret"),
+                               {{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("3"), QStringLiteral("4"), text},
+                                {QStringLiteral("2"), QString(), QStringLiteral("5"), QStringLiteral("6"),
+                                 QStringLiteral("x")}}}},
+                             path);
+    Connection db(path, Connection::Mode::ReadOnly);
+    QStringList columns;
+    auto info = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('Interpret') ORDER BY cid"));
+    while (info.executeStep())
+        columns << columnText(info.getColumn(0));
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("ID_Rec"), QStringLiteral("Group"), QStringLiteral("First_Val"),
+                                    QStringLiteral("Second_Val"), QStringLiteral("Interpret")}));
+    auto q = db.prepare(QStringLiteral("SELECT \"Group\", First_Val, Interpret FROM Interpret ORDER BY ID_Rec"));
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(1).getInt(), 3);
+    EXPECT_EQ(columnText(q.getColumn(2)), text);
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_TRUE(q.getColumn(0).isNull());
     EXPECT_FALSE(q.executeStep());
 }
 

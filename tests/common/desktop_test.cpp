@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "Gui.h"
 #include "Help_Frm.h"
+#include "Modal.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace dovrel;
@@ -165,6 +167,25 @@ TEST(DesktopAddresses, TheOpenersVerdictDecides)
     qputenv("PATH", savedPath);
 }
 
+// The test kit's modal-window driver: a window that never comes fails the test, and the windows still open are
+// closed so that the call waiting in them returns instead of hanging the run.
+TEST(ModalDriver, AWindowThatNeverComesFailsAndTheOpenWindowsClose)
+{
+    QDialog open;
+    open.setObjectName(QStringLiteral("Other_Form"));
+    dovrel::test::ModalScript script;
+    bool acted = false;
+    script.on(QStringLiteral("Expected_Form"), [&](QWidget*) { acted = true; });
+    EXPECT_NONFATAL_FAILURE(
+        {
+            script.start();
+            open.exec();
+        },
+        "Expected_Form never came up");
+    EXPECT_FALSE(acted);
+    EXPECT_TRUE(script.done()) << "the steps after a missed window are dropped";
+}
+
 // The real boxes, looked at while they are up.
 TEST(RealBoxes, AnInputBoxShowsItsWholeTitleAndAnAddressCanBeSelected)
 {
@@ -173,24 +194,20 @@ TEST(RealBoxes, AnInputBoxShowsItsWholeTitleAndAnAddressCanBeSelected)
     window.show();
     int width = 0;
     int titleWidth = 0;
-    QTimer::singleShot(0, &window, [&] {
-        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QFont bold = box->font();
+    dovrel::test::whenModal<QInputDialog>([&](QInputDialog& box) {
+        QFont bold = box.font();
         bold.setBold(true);
-        titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        width = box->width();
-        box->reject();
+        titleWidth = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+        width = box.width();
+        box.reject();
     });
     EXPECT_FALSE(real.input(&window, {QStringLiteral("Изменить название группы"), QStringLiteral("Группа"), {}}));
     EXPECT_GE(width, titleWidth + 150);
 
     Qt::TextInteractionFlags flags;
-    QTimer::singleShot(0, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        flags = box->textInteractionFlags();
-        box->accept();
+    dovrel::test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        flags = box.textInteractionFlags();
+        box.accept();
     });
     Box address{QStringLiteral("Информация"), QStringLiteral("https://www.veltara.ru/"), BoxIcon::Information};
     address.selectable = true;

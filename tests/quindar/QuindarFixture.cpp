@@ -4,15 +4,10 @@
 
 #include "Data_Frm.h"
 #include "Database.h"
+#include "TestContent.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 namespace quindar::test {
-
-using dovrel::Connection;
 
 std::vector<std::pair<int, Band>> fullNorm(int idAge)
 {
@@ -46,67 +41,35 @@ ContentTables plainContent()
 
 void writeContent(const ContentTables& t)
 {
-    const QString path = dovrel::contentDatabasePath(QStringLiteral("Quindar"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::remove(path);
-    Connection db(path, Connection::Mode::Create);
-    db.exec(QStringLiteral(
-        "CREATE TABLE Questions (ID_Question INTEGER PRIMARY KEY, Question_A TEXT, Answer_A_1 TEXT, Answer_A_2 TEXT, "
-        "Answer_A_3 TEXT, Question_B TEXT, Answer_B_1 TEXT, Answer_B_2 TEXT, Answer_B_3 TEXT);"
-        "CREATE TABLE Keys (ID_Key INTEGER PRIMARY KEY, ID_Question INTEGER, Factor INTEGER, Ball_two INTEGER, "
-        "Ball_one INTEGER);"
-        "CREATE TABLE Ages (ID_Age INTEGER PRIMARY KEY, Sex TEXT, Age_Min INTEGER, Age_Max INTEGER);"
-        "CREATE TABLE Norm (ID_Norm INTEGER PRIMARY KEY, ID_Age INTEGER, Factor INTEGER, Mark_Min INTEGER, "
-        "Mark_Max INTEGER, Sten INTEGER);"
-        "CREATE TABLE NormSecond (ID_Norm INTEGER PRIMARY KEY, Factor INTEGER, Mark_Min INTEGER, Mark_Max INTEGER, "
-        "Sten INTEGER);"
-        "CREATE TABLE Factors (ID_Factor INTEGER PRIMARY KEY, Factor TEXT);"));
-    dovrel::WriteTransaction tx(db);
+    const auto number = [](auto n) { return QString::number(n); };
+    dovrel::test::ContentTable questions{QStringLiteral("Questions"), {}};
     for (int n = 1; n <= t.questionCount; ++n) {
-        auto q = db.prepare(QStringLiteral("INSERT INTO Questions VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.bind(1, n);
-        int col = 2;
+        QStringList row{number(n)};
         for (const char* form : {"A", "B"}) {
-            q.bind(col++, QStringLiteral("Утверждение %1 (%2)").arg(n).arg(QLatin1String(form)).toStdString());
+            row << QStringLiteral("Утверждение %1 (%2)").arg(n).arg(QLatin1String(form));
             for (int a = 1; a <= 3; ++a)
-                q.bind(col++, QStringLiteral("%1.%2 %3").arg(n).arg(a).arg(QLatin1String(form)).toStdString());
+                row << QStringLiteral("%1.%2 %3").arg(n).arg(a).arg(QLatin1String(form));
         }
-        q.exec();
+        questions.rows.push_back(row);
     }
-    for (const KeyRow& k : t.keys) {
-        auto q = db.prepare(QStringLiteral("INSERT INTO Keys (ID_Question, Factor, Ball_two, Ball_one) VALUES (?, ?, ?, ?)"));
-        q.bind(1, k.question);
-        q.bind(2, k.factor);
-        q.bind(3, k.ballTwo);
-        q.bind(4, k.ballOne);
-        q.exec();
-    }
-    for (const AgeRow& a : t.ages) {
-        auto q = db.prepare(QStringLiteral("INSERT INTO Ages VALUES (?, ?, ?, ?)"));
-        q.bind(1, a.id);
-        q.bind(2, a.sex.toStdString());
-        q.bind(3, a.ageMin);
-        q.bind(4, a.ageMax);
-        q.exec();
-    }
-    for (const auto& [idAge, b] : t.norm) {
-        auto q = db.prepare(QStringLiteral("INSERT INTO Norm (ID_Age, Factor, Mark_Min, Mark_Max, Sten) VALUES (?, ?, ?, ?, ?)"));
-        q.bind(1, idAge);
-        q.bind(2, b.factor);
-        q.bind(3, b.markMin);
-        q.bind(4, b.markMax);
-        q.bind(5, b.sten);
-        q.exec();
-    }
-    for (const Band& b : t.normSecond) {
-        auto q = db.prepare(QStringLiteral("INSERT INTO NormSecond (Factor, Mark_Min, Mark_Max, Sten) VALUES (?, ?, ?, ?)"));
-        q.bind(1, b.factor);
-        q.bind(2, b.markMin);
-        q.bind(3, b.markMax);
-        q.bind(4, b.sten);
-        q.exec();
-    }
-    tx.commit();
+    dovrel::test::ContentTable keys{QStringLiteral("Keys"), {}};
+    for (const KeyRow& k : t.keys)
+        keys.rows.push_back({number(keys.rows.size() + 1), number(k.question), number(k.factor), number(k.ballTwo),
+                             number(k.ballOne)});
+    dovrel::test::ContentTable ages{QStringLiteral("Ages"), {}};
+    for (const AgeRow& a : t.ages)
+        ages.rows.push_back({number(a.id), a.sex, number(a.ageMin), number(a.ageMax)});
+    dovrel::test::ContentTable norm{QStringLiteral("Norm"), {}};
+    for (const auto& [idAge, b] : t.norm)
+        norm.rows.push_back({number(norm.rows.size() + 1), number(idAge), number(b.factor), number(b.markMin),
+                             number(b.markMax), number(b.sten)});
+    dovrel::test::ContentTable normSecond{QStringLiteral("NormSecond"), {}};
+    for (const Band& b : t.normSecond)
+        normSecond.rows.push_back({number(normSecond.rows.size() + 1), number(b.factor), number(b.markMin),
+                                   number(b.markMax), number(b.sten)});
+    dovrel::test::compileTestContent(QStringLiteral("quindar"),
+                                     {questions, keys, ages, norm, normSecond, {QStringLiteral("Factors"), {}}},
+                                     dovrel::contentDatabasePath(QStringLiteral("Quindar")));
 }
 
 void storeUserRow(const UserRow& row, bool typeFormNull)

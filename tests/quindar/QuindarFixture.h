@@ -1,6 +1,8 @@
 #pragma once
 // Small content databases and examinee rows for the Quindar tests.
 #include "Calc_Unit.h"
+#include "Gui.h"
+#include "TestSupport.h"
 
 #include <QString>
 
@@ -12,6 +14,15 @@ class TempProgramFolder;
 }
 
 namespace quindar::test {
+
+// The examinee of the Quindar tests.
+struct Examinee : dovrel::test::ExamineeRecord {
+    Examinee() : ExamineeRecord{1, "Петрова Анна Сергеевна", "Ж", 30, "Группа 1", {}, false} {}
+};
+
+using dovrel::test::child;
+using dovrel::test::click;
+using dovrel::test::press;
 
 struct AgeRow {
     int id = 0;

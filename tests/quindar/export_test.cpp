@@ -1,7 +1,8 @@
 // Both workbooks, made through Quindar.so as the shell calls it and read back with openpyxl.
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
-#include "ModuleHost.h"
+#include "Modal.h"
+#include "ModuleHarness.h"
 #include "QuindarFixture.h"
 #include "Report_Unit.h"
 
@@ -50,7 +51,6 @@ protected:
         else
             qputenv("TMPDIR", previousTemp_);
     }
-    void TearDown() override { module.unload(); }
 
     // An examinee of the database; tested when `tested` is valid.
     int add(const QString& fio, int age, const QString& sex, const QString& group, const QDate& tested,
@@ -93,8 +93,8 @@ protected:
     QTemporaryDir temp;
     dovrel::ScriptedDialogs dialogs;
     dovrel::test::FixedClock clock{QDateTime(QDate(2024, 4, 9), QTime(10, 30))};
-    ModalScript script;
-    Module module;
+    dovrel::test::ModalScript script;
+    dovrel::test::ModuleHarness module{dovrel::programPath(QStringLiteral("Quindar.so"))};
     int dbId = 0;
     int otherDbId = 0;
 
@@ -153,7 +153,7 @@ TEST_F(QuindarExport, OneExamineeFillsRowEightWithoutFillingDown)
     const quindar::UserRow row{id, answers(5), QString(), 0};
     storeUserRow(row);
 
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(' ').toStdString();
     const QJsonObject sheet = shownSheet(QStringLiteral("A1:V12"));
     EXPECT_EQ(value(sheet, "B3").toString(), kDatabase);
@@ -187,7 +187,7 @@ TEST_F(QuindarExport, ThreeExamineesInShellOrderWithTheModelRowFilledDown)
     storeUserRow(a, true);
     storeUserRow(c);
 
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(' ').toStdString();
     const QJsonObject sheet = shownSheet(QStringLiteral("A1:V12"));
     EXPECT_EQ(value(sheet, "B8").toString(), QStringLiteral("Борисова Елена"));
@@ -218,7 +218,7 @@ TEST_F(QuindarExport, AnExamineeOutsideTheNormsStopsTheWholeExport)
     const int old = add(QStringLiteral("Вне норм"), 15, QStringLiteral("Ж"), QString(), QDate(2024, 1, 10));
     storeUserRow({ok, answers(1), QString(), 0});
     storeUserRow({old, answers(1), QString(), 0});
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     EXPECT_EQ(dialogs.texts(), (QStringList{"Не корректный возраст или пол!",
                                             "Ошибка в расчетах! Дальнейшее продолжение невозможно!"}));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Ошибка расчета"));
@@ -261,7 +261,7 @@ TEST_F(QuindarExport, ResearchDataKeepsTheRawScoresOfAnExamineeOutsideTheNorms)
 TEST_F(QuindarExport, ADatabaseWithoutTestedExamineesGivesTheTitledSheet)
 {
     add(QStringLiteral("Не тестирован"), 30, QStringLiteral("М"), QString(), QDate());
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     EXPECT_TRUE(dialogs.shown.empty());
     const QJsonObject sheet = shownSheet(QStringLiteral("A1:V9"));
     EXPECT_EQ(value(sheet, "B3").toString(), kDatabase);
@@ -274,14 +274,14 @@ TEST_F(QuindarExport, FailuresOfTheWorkbookOrTheDataAreReportedWithoutAWorkbook)
 {
     const int id = add(QStringLiteral("Порча Данных"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10));
     storeUserRow({id, QStringLiteral("12x"), QString(), 0});
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Порча Данных"))) << dialogs.last().text.toStdString();
 
     storeUserRow({id, answers(3), QString(), 0});
     QFile::remove(folder.file(QStringLiteral("Templates/Quindar_DB.json")));
-    EXPECT_EQ(module.exportToExcel(dbId, kDatabase.toUtf8()), 1);
+    EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty());
@@ -332,7 +332,7 @@ TEST_F(QuindarExport, DamagedStoredValuesStopTheExportNamingTheExaminee)
         const int id = add(QStringLiteral("Порча Данных"), 30, QStringLiteral("М"), QString(), QDate(2024, 1, 10), db);
         c.damage(id);
         dialogs.shown.clear();
-        EXPECT_EQ(module.exportToExcel(db, QByteArray(c.what)), 1);
+        EXPECT_EQ(module.exportToExcel(db, QString::fromUtf8(c.what)), 1);
         ASSERT_EQ(dialogs.shown.size(), 1u) << c.what;
         const QString said = dialogs.last().text;
         EXPECT_TRUE(said.contains(QStringLiteral("«Порча Данных»"))) << said.toStdString();
@@ -367,7 +367,7 @@ TEST_F(QuindarExport, TheExamineeSheetHoldsWhatTheResultsWindowShows)
         });
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
     script.start();
-    EXPECT_EQ(module.showWind(e), 0);
+    EXPECT_EQ(module.showWind(e.params()), 0);
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(' ').toStdString();
 
@@ -413,7 +413,7 @@ TEST_F(QuindarExport, TheTemporaryPictureGoesAlsoWhenTheExportFails)
         });
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
     script.start();
-    module.showWind(Examinee{});
+    module.showWind(Examinee{}.params());
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(tempFiles(QStringLiteral("*")).isEmpty()) << tempFiles(QStringLiteral("*")).join(' ').toStdString();
 }

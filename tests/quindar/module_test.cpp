@@ -1,6 +1,7 @@
 // Quindar.so called as the shell calls it: ShowWind with an examinee record, the windows driven by objectName.
-#include "ModuleHost.h"
 #include "Data_Frm.h"
+#include "Modal.h"
+#include "ModuleHarness.h"
 #include "QuindarFixture.h"
 #include "ShellFixture.h"
 
@@ -91,18 +92,16 @@ protected:
     uint8_t run(const Examinee& e = {})
     {
         script.start();
-        const uint8_t result = module.showWind(e);
+        const uint8_t result = module.showWind(e.params());
         EXPECT_TRUE(script.done()) << "steps left over";
         return result;
     }
-    // Every test ends as the shell does: the library is unloaded, and nothing of it may stay.
-    void TearDown() override { module.unload(); }
 
     dovrel::test::TempProgramFolder folder;
     dovrel::ScriptedDialogs dialogs;
     dovrel::test::FixedClock clock{QDateTime(QDate(2024, 4, 9), QTime(10, 30))};
-    ModalScript script;
-    Module module;
+    dovrel::test::ModalScript script;
+    dovrel::test::ModuleHarness module{dovrel::programPath(QStringLiteral("Quindar.so"))};
     bool resultsOffered_ = false;
 };
 
@@ -148,7 +147,7 @@ TEST_F(QuindarModule, AMissingModuleFolderIsReported)
     QDir(folder.file("DB/Quindar")).removeRecursively();
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(dialogs.texts(), QStringList{"Не могу открыть базу данных! Не существует папки \\DB\\Quindar\\!"});
-    EXPECT_EQ(module.exportToExcel(1, "База"), 1);
+    EXPECT_EQ(module.exportToExcel(1, QStringLiteral("База")), 1);
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
@@ -522,13 +521,13 @@ TEST_F(QuindarModule, ANestedCallIsRefused)
 {
     uint8_t nested = 0xFF;
     script.on("MainQuindar_Form", [&](QWidget* w) {
-        QLibrary again(dovrel::programPath(QStringLiteral("Quindar.so")));
+        // A second load while the first call runs. Not through ModuleRunner: its unload after the call would take
+        // the library from under the running call (Qt counts one load per library file), so nothing unloads here.
+        QLibrary again(module.path());
         ASSERT_TRUE(again.load());
         auto showWind = reinterpret_cast<ShowWindFunction>(again.resolve("ShowWind"));
         ASSERT_NE(showWind, nullptr);
-        Examinee e;
-        nested = showWind(e.params());
-        // No unload here: Qt counts one load per library file, and unloading would pull the running module away.
+        nested = showWind(Examinee{}.params());
         click(w, "Exit_Button");
     });
     EXPECT_EQ(run(), 0);

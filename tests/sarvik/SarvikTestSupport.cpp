@@ -55,10 +55,6 @@ QString writeManyItems(const QString& folder, int n)
     return writeContent(folder, q);
 }
 
-ManParams Examinee::params() const
-{
-    return dovrel::test::manParams(id, fio, sex.constData(), age, group, testDate);
-}
 
 } // namespace sarvik::test
 

@@ -32,16 +32,9 @@ QString writeContent(const QString& folder, const QByteArray& questions);
 // and the fixture's norms: for the sheet and administration tests that need many items.
 QString writeManyItems(const QString& folder, int n);
 
-// An examinee record as the shell fills it; the texts live as long as the object.
-struct Examinee {
-    int id = 1;
-    QByteArray fio = "Иванов Иван Иванович";
-    QByteArray sex = "М";
-    int age = 35;
-    QByteArray group = "Первая группа";
-    QByteArray testDate; // empty: not tested
-
-    ManParams params() const;
+// The examinee of the Sarvik tests.
+struct Examinee : dovrel::test::ExamineeRecord {
+    Examinee() : ExamineeRecord{1, "Иванов Иван Иванович", "М", 35, "Первая группа", {}, false} {}
 };
 
 using dovrel::test::whenModal;

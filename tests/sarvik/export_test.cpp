@@ -3,6 +3,7 @@
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Export_Unit.h"
+#include "ModuleHarness.h"
 #include "Result_Frm.h"
 #include "RuDate.h"
 #include "SarvikTestSupport.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibrary>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -204,14 +204,10 @@ TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats
     }
     ASSERT_NE(manT, womanT) << "the shipped norms must tell the sexes apart for this test to mean anything";
 
-    {
-        QLibrary library(folder.file(QStringLiteral("Sarvik.so")));
-        auto* exportToExcel = reinterpret_cast<ExportToExcelFunction>(library.resolve("ExportToExcel"));
-        ASSERT_TRUE(exportToExcel) << library.errorString().toStdString();
-        EXPECT_EQ(exportToExcel(c.idDb, "Клиника"), 0);
-        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(library.unload());
-    }
+    EXPECT_EQ(dovrel::test::ModuleHarness(folder.file(QStringLiteral("Sarvik.so")))
+                  .exportToExcel(c.idDb, QStringLiteral("Клиника")),
+              0);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
     const QStringList workbooks = folder.temporary(QStringLiteral("*.xlsx"));
     ASSERT_EQ(workbooks.size(), 1);
     const QJsonObject sheet = dump(workbooks[0]);

@@ -1,14 +1,12 @@
-// Sarvik.so loaded with QLibrary for one call, exactly as the shell does, on a private program folder.
+// Sarvik.so loaded for one call through the shell's own ModuleRunner, on a private program folder.
 #include "Calc_Unit.h"
 #include "Data_Frm.h"
 #include "Gui.h"
+#include "ModuleHarness.h"
 #include "SarvikTestSupport.h"
 #include "ShellFixture.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
-#include <QLibrary>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -24,53 +22,11 @@ using dovrel::ScriptedDialogs;
 
 namespace {
 
-// The shell's side of one call: load, resolve, call, flush deferred deletes, unload.
-class Module {
-public:
-    explicit Module(const test::ShippedFolder& folder)
-        : path_(folder.file(QStringLiteral("Sarvik.so")))
-        , library_(path_)
-    {
-    }
-
-    uint8_t showWind(const ManParams& params)
-    {
-        auto* f = reinterpret_cast<ShowWindFunction>(resolve("ShowWind"));
-        return f ? f(params) : 0;
-    }
-    uint8_t exportToExcel(int idDb, const char* name)
-    {
-        auto* f = reinterpret_cast<ExportToExcelFunction>(resolve("ExportToExcel"));
-        return f ? f(idDb, name) : 0;
-    }
-    uint8_t storedResults(const std::vector<int32_t>& ids, std::vector<uint8_t>& stored)
-    {
-        auto* f = reinterpret_cast<StoredResultsFunction>(resolve("StoredResults"));
-        return f ? f(ids.data(), static_cast<int32_t>(ids.size()), stored.data()) : 0xFF;
-    }
-    // The library is really gone after the call: nothing of it is left mapped.
-    void expectUnloaded()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(library_.unload()) << library_.errorString().toStdString();
-        EXPECT_FALSE(dovrel::test::libraryMapped(path_)) << "the module stayed mapped after unloading";
-    }
-
-private:
-    QFunctionPointer resolve(const char* name)
-    {
-        if (!library_.load()) {
-            ADD_FAILURE() << library_.errorString().toStdString();
-            return nullptr;
-        }
-        QFunctionPointer f = library_.resolve(name);
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
-
-    QString path_;
-    QLibrary library_;
-};
+// Sarvik.so of the folder, called as the shell calls it: loaded, called and unloaded, nothing of it left mapped.
+dovrel::test::ModuleHarness library(const test::ShippedFolder& folder)
+{
+    return dovrel::test::ModuleHarness(folder.file(QStringLiteral("Sarvik.so")));
+}
 
 struct ModuleFolder : test::ShippedFolder {
     ModuleFolder() { folder.copyFromDist(QStringLiteral("Sarvik.so")); }
@@ -86,7 +42,7 @@ TEST(SarvikShowWind, FinishedThenInterruptedStillReturnsOne)
     ScriptedDialogs dialogs;
     test::Examinee examinee;
     examinee.id = 40;
-    Module module(folder);
+    auto module = library(folder);
 
     test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
         // First administration: to the end.
@@ -110,7 +66,6 @@ TEST(SarvikShowWind, FinishedThenInterruptedStillReturnsOne)
         click(main, "Exit_Button");
     });
     EXPECT_EQ(module.showWind(examinee.params()), 1);
-    module.expectUnloaded();
 
     TSarvik_Data data;
     const auto row = data.findUser(40);
@@ -139,7 +94,7 @@ TEST(SarvikShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
         click(main, "Testing_But");
     };
     {
-        Module module(folder);
+        auto module = library(folder);
         test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
             administration(main, [&](QWidget* testing) {
                 QTest::keyClicks(testing, QStringLiteral("1212121212"));
@@ -150,9 +105,8 @@ TEST(SarvikShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
             click(main, "Exit_Button");
         });
         EXPECT_EQ(module.showWind(examinee.params()), 0) << "an interrupted administration is no result";
-        module.expectUnloaded();
     }
-    Module module(folder);
+    auto module = library(folder);
     QString statement, label, rawL, tSi;
     int profileSeries = 0;
     test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
@@ -175,7 +129,6 @@ TEST(SarvikShowWind, InterruptedInOneCallResumedAndFinishedInTheNext)
     EXPECT_EQ(module.showWind(examinee.params()), 1);
     EXPECT_EQ(label, QStringLiteral("Утверждение №11 из 566"));
     EXPECT_EQ(dialogs.texts().count(QStringLiteral("Тестирование закончено")), 1);
-    module.expectUnloaded();
 
     TSarvik_Data data;
     data.ExamineeSex = QStringLiteral("Ж");
@@ -193,7 +146,7 @@ TEST(SarvikShowWind, ClosingWithoutAResultReturnsZero)
     ModuleFolder folder;
     ScriptedDialogs dialogs;
     test::Examinee examinee;
-    Module module(folder);
+    auto module = library(folder);
     bool shown = false;
     test::whenModal(QStringLiteral("MainSarvik_Form"), [&](QWidget* main) {
         shown = true;
@@ -203,7 +156,6 @@ TEST(SarvikShowWind, ClosingWithoutAResultReturnsZero)
     EXPECT_EQ(module.showWind(examinee.params()), 0);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(dialogs.shown.empty());
-    module.expectUnloaded();
 }
 
 // Which examinees hold a complete result, for the shell's dating of results at start: an interrupted
@@ -215,9 +167,8 @@ TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
     const std::vector<int32_t> ids{1, 2, 3};
     std::vector<uint8_t> stored(ids.size(), 9);
     {
-        Module module(folder);
+        auto module = library(folder);
         EXPECT_EQ(module.storedResults(ids, stored), 1);
-        module.expectUnloaded();
     }
     EXPECT_EQ(stored, (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_FALSE(dovrel::test::answersMade(QStringLiteral("Sarvik")));
@@ -227,11 +178,10 @@ TEST(SarvikStoredResults, TellsWhichExamineesHoldACompleteResult)
         data.storeTypedScores(1, Scores{});
         data.storeAnswers(2, QStringLiteral("+-+"), false);
     }
-    Module module(folder);
+    auto module = library(folder);
     EXPECT_EQ(module.storedResults(ids, stored), 1);
     EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
     EXPECT_TRUE(dialogs.shown.empty());
-    module.expectUnloaded();
 }
 
 TEST(SarvikShowWind, MissingModuleFolderIsReportedAndNothingOpens)
@@ -240,13 +190,9 @@ TEST(SarvikShowWind, MissingModuleFolderIsReportedAndNothingOpens)
     folder.copyFromDist(QStringLiteral("Sarvik.so"));
     ScriptedDialogs dialogs;
     test::Examinee examinee;
-    QLibrary library(folder.file(QStringLiteral("Sarvik.so")));
-    auto* showWind = reinterpret_cast<ShowWindFunction>(library.resolve("ShowWind"));
-    ASSERT_TRUE(showWind);
-    EXPECT_EQ(showWind(examinee.params()), 0);
+    EXPECT_EQ(dovrel::test::ModuleHarness(folder.file(QStringLiteral("Sarvik.so"))).showWind(examinee.params()), 0);
     EXPECT_EQ(dialogs.texts(),
               QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Sarvik\\!")});
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Ошибка"));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("DB/Sarvik"))));
-    EXPECT_TRUE(library.unload());
 }

@@ -112,6 +112,20 @@ std::string cLibraryHalf();
 ManParams manParams(int id, const QByteArray& fio, const char* sex, int age, const QByteArray& group,
                     const QByteArray& testDate);
 
+// An examinee record as the shell fills it, holding its texts: params() points into them, so the record must
+// outlive the call. Each module's tests give their own examinee by default.
+struct ExamineeRecord {
+    int id = 1;
+    QByteArray fio;
+    QByteArray sex;
+    int age = 0;
+    QByteArray group;
+    QByteArray testDate; // empty: not tested
+    bool nullSex = false; // a record without a sex
+
+    ManParams params() const { return manParams(id, fio, nullSex ? nullptr : sex.constData(), age, group, testDate); }
+};
+
 // Another program's lock on a database file while it lives (or until release()): a connection of its own in a
 // transaction. Write: others may still read but not write. Exclusive: others can do neither.
 class HeldLock {
