@@ -59,8 +59,8 @@ TAddDB_Form::TAddDB_Form(TDovrel_DataModule& dm, const QString& mode, int databa
     protection->setWordWrap(true);
     accessLayout->addRow(protection);
 
-    const OkCancel okCancel = okCancelButtons(
-        *this, {QStringLiteral("OK_Button"), QStringLiteral("Cancel_Button"), QStringLiteral("&ОК")});
+    const OkCancel okCancel =
+        okCancelButtons(*this, {QStringLiteral("OK_Button"), QStringLiteral("Cancel_Button"), QStringLiteral("&ОК")});
     OK_Button = okCancel.ok;
     Cancel_Button = okCancel.cancel;
 
@@ -104,8 +104,7 @@ void TAddDB_Form::OK_ButtonClick()
 {
     guarded(this, [&] {
         const bool adding = mode_ != QLatin1String("Edit");
-        switch (dm_.checkDatabaseForm(adding, NameDB_Edit->text(), Password_Edit->text(),
-                                      PasswordAgain_Edit->text())) {
+        switch (dm_.checkDatabaseForm(adding, NameDB_Edit->text(), Password_Edit->text(), PasswordAgain_Edit->text())) {
         case DbFormRefusal::PasswordsDiffer:
             Dialogs::error(this, QStringLiteral("Пароли не совпадают!"));
             Password_Edit->setFocus();
@@ -118,24 +117,24 @@ void TAddDB_Form::OK_ButtonClick()
             break;
         }
         const QString password = Password_Edit->text();
-        if (!adding && password.isEmpty() && dm_.databaseProtected(databaseId_)
-            && !Dialogs::ask(this,
-                             QStringLiteral("Снять пароль с базы данных? Без пароля данные хранятся открыто: их "
-                                            "сможет прочитать любой, у кого есть доступ к файлам."),
-                             QStringLiteral("Подтверждение"), true)) {
+        if (!adding && password.isEmpty() && dm_.databaseProtected(databaseId_) &&
+            !Dialogs::ask(this,
+                          QStringLiteral("Снять пароль с базы данных? Без пароля данные хранятся открыто: их "
+                                         "сможет прочитать любой, у кого есть доступ к файлам."),
+                          QStringLiteral("Подтверждение"), true)) {
             Password_Edit->setFocus();
             return;
         }
         // A password on a database without one: the user may take a recovery code, shown this once.
         QString code;
         const bool offer = !password.isEmpty() && (adding || !dm_.databaseProtected(databaseId_));
-        const bool wanted
-            = offer && Dialogs::ask(this,
-                                    QStringLiteral("Создать код восстановления?\n\nКод восстановления открывает базу "
-                                                   "данных вместо пароля, если пароль забыт. Он будет показан "
-                                                   "один раз: запишите его и храните отдельно от компьютера. "
-                                                   "Без кода забытый пароль означает потерю данных."),
-                                    QStringLiteral("Код восстановления"));
+        const bool wanted =
+            offer && Dialogs::ask(this,
+                                  QStringLiteral("Создать код восстановления?\n\nКод восстановления открывает базу "
+                                                 "данных вместо пароля, если пароль забыт. Он будет показан "
+                                                 "один раз: запишите его и храните отдельно от компьютера. "
+                                                 "Без кода забытый пароль означает потерю данных."),
+                                  QStringLiteral("Код восстановления"));
         QString* recoveryCode = wanted ? &code : nullptr;
         if (adding) {
             storedId_ = dm_.addDatabase(NameDB_Edit->text(), password, recoveryCode);

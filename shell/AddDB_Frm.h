@@ -16,8 +16,8 @@ class TAddDB_Form : public QDialog {
 public:
     // In mode "Edit", `databaseId` is the database to change and `password` the password the user has just proved
     // in the chooser (the stored form cannot be turned back into the text).
-    TAddDB_Form(dovrel::TDovrel_DataModule& dm, const QString& mode, int databaseId = 0,
-                const QString& password = {}, QWidget* parent = nullptr);
+    TAddDB_Form(dovrel::TDovrel_DataModule& dm, const QString& mode, int databaseId = 0, const QString& password = {},
+                QWidget* parent = nullptr);
 
     // The database stored by OK; 0 before.
     int storedId() const { return storedId_; }

@@ -27,10 +27,10 @@ QString groupToSelect(const QStringList& groupNames, const QString& stored);
 
 // An examinee as the editor writes it.
 struct ExamineeInput {
-    QString fio;       // stored as typed
+    QString fio; // stored as typed
     int age = 0;
-    QString sex;       // "Ж" or "М"
-    QString group;     // empty when none
+    QString sex;   // "Ж" or "М"
+    QString group; // empty when none
 };
 
 } // namespace dovrel

@@ -43,7 +43,8 @@ DbFormRefusal TDovrel_DataModule::checkDatabaseForm(bool adding, const QString& 
     if (password != passwordAgain)
         return DbFormRefusal::PasswordsDiffer;
     if (adding) {
-        auto q = db_->prepare(QStringLiteral("SELECT count(*) FROM \"DB\" WHERE %1 = ?").arg(db_->noCase(QStringLiteral("NAME"))));
+        auto q = db_->prepare(
+            QStringLiteral("SELECT count(*) FROM \"DB\" WHERE %1 = ?").arg(db_->noCase(QStringLiteral("NAME"))));
         q.bind(1, utf8(name));
         if (q.executeStep() && q.getColumn(0).getInt() > 0)
             return DbFormRefusal::NameTaken;

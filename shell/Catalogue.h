@@ -8,7 +8,7 @@ namespace dovrel {
 
 // An examinee database of the catalogue.
 struct ExamineeDatabase {
-    int id = 0;               // ID_DB
+    int id = 0; // ID_DB
     QString name;
     bool hasPassword = false;
 };

@@ -61,7 +61,7 @@ ExamineeInput storedParticulars(Statement& row, qint64 id, const SecureKey& data
     };
     const Column age = row.getColumn(1);
     return {text(0, "FIO"),
-            age.isNull() ? 0
+            age.isNull()       ? 0
             : dataKey.isNull() ? age.getInt()
                                : static_cast<int>(decryptNumber(dataKey, shellPlace("AGE", id), columnText(age))),
             text(2, "SEX"), text(3, "GROUP")};
@@ -71,8 +71,7 @@ ExamineeInput storedParticulars(Statement& row, qint64 id, const SecureKey& data
 
 DbFolderMissing::DbFolderMissing()
     : Error(QStringLiteral("Не могу открыть базу данных! Не существует папки DB!"))
-{
-}
+{}
 
 // --- Creation and destruction ----------------------------------------------------------------------------------
 
@@ -167,8 +166,9 @@ void migrateShellDatabase(Connection& db)
             db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"USER\" (ID_USER %1, "
                                    "ID_DBUSER INTEGER, FIO TEXT, AGE INTEGER, SEX TEXT, \"GROUP\" TEXT)")
                         .arg(key));
-            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
-                        .arg(key));
+            db.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"GROUP\" (ID_GROUP %1, NAME TEXT NOT NULL, \"DESC\" TEXT)")
+                    .arg(key));
             // The list always selects one database's examinees.
             db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS USER_ID_DBUSER ON \"USER\" (ID_DBUSER)"));
         }
@@ -197,9 +197,8 @@ void TDovrel_DataModule::readSettings()
     // An unquoted LastSorting=FIO,AGE DESC reads as a string list (toString() would be empty); a quoted one,
     // as written at exit, as one text.
     const QVariant sorting = ini.value(QStringLiteral("LastSorting"));
-    const QStringList pieces = sorting.typeId() == QMetaType::QStringList
-                                   ? sorting.toStringList()
-                                   : sorting.toString().split(QLatin1Char(','));
+    const QStringList pieces = sorting.typeId() == QMetaType::QStringList ? sorting.toStringList()
+                                                                          : sorting.toString().split(QLatin1Char(','));
     const QStringList columns = userColumns();
     SortFields.clear();
     for (const QString& piece : pieces)
@@ -242,7 +241,7 @@ void TDovrel_DataModule::AddModuleColumns()
 void TDovrel_DataModule::RefreshData()
 {
     QStringList select{QStringLiteral("ID_USER"), QStringLiteral("ID_DBUSER"), QStringLiteral("FIO"),
-                       QStringLiteral("AGE"), QStringLiteral("SEX"), QStringLiteral("\"GROUP\"")};
+                       QStringLiteral("AGE"),     QStringLiteral("SEX"),       QStringLiteral("\"GROUP\"")};
     for (const QString& field : userQuery_->dateFields())
         select << quoteIdentifier(field);
 
@@ -261,7 +260,7 @@ void TDovrel_DataModule::RefreshData()
     for (const SortEntry& e : validSortEntries(SortFields, columns)) {
         const QString column = quoteIdentifier(e.column);
         const bool age = e.column.compare(QStringLiteral("AGE"), Qt::CaseInsensitive) == 0;
-        order << (age && db_->onServer()       ? QStringLiteral("CAST(%1 AS bigint)").arg(column)
+        order << (age && db_->onServer()     ? QStringLiteral("CAST(%1 AS bigint)").arg(column)
                   : texts.contains(e.column) ? db_->noCase(column)
                                              : column) +
                      (e.descending ? QStringLiteral(" DESC") : QString()) +
@@ -506,8 +505,8 @@ void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
         if (column.isEmpty())
             throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
         WriteTransaction t(*db_);
-        auto q = db_->prepare(
-            QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+        auto q =
+            db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
         q.bind(1, utf8(isoDate(today())));
         q.bind(2, static_cast<int64_t>(id));
         q.exec();
@@ -701,10 +700,10 @@ int TDovrel_DataModule::pasteExaminees()
     const QString head = move ? QStringLiteral("ID_USER, ID_DBUSER") : QStringLiteral("ID_DBUSER");
     QStringList values(written.size() + (move ? 2 : 1), QStringLiteral("?"));
     auto insert = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (%1%2%3) VALUES (%4) RETURNING ID_USER")
-                                   .arg(head, written.isEmpty() ? QString() : QStringLiteral(", "),
-                                        quotedList(written), values.join(QStringLiteral(", "))));
-    auto encrypt = db_->prepare(QStringLiteral(
-        "UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
+                                   .arg(head, written.isEmpty() ? QString() : QStringLiteral(", "), quotedList(written),
+                                        values.join(QStringLiteral(", "))));
+    auto encrypt = db_->prepare(
+        QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
     int pasted = 0;
     try {
         WriteTransaction t(*db_);

@@ -74,7 +74,7 @@ private:
 
 // A group of GROUP.
 struct ExamineeGroup {
-    int id = 0;               // ID_GROUP
+    int id = 0; // ID_GROUP
     QString name;
 };
 
@@ -101,14 +101,14 @@ public:
     void DataModuleDestroy();
 
     // --- State and settings
-    QStringList SortFields;          // "FIO", "AGE DESC", ... as read from "LastSorting" (valid entries only)
-    int CurrentDbId = 0;             // the open examinee database; 0 = none chosen yet in this run
-    QString SearchField;             // "FIO", "AGE" or "GROUP" of the last successful search; empty when none
+    QStringList SortFields; // "FIO", "AGE DESC", ... as read from "LastSorting" (valid entries only)
+    int CurrentDbId = 0;    // the open examinee database; 0 = none chosen yet in this run
+    QString SearchField;    // "FIO", "AGE" or "GROUP" of the last successful search; empty when none
     QString SearchText;
     bool SearchWholeWord = false;
-    bool BestFit = true;             // "BestFit", default true
-    QString WebSite;                 // "WebSite", with a default
-    QString SupportMail;             // "SupportMail", with a default
+    bool BestFit = true; // "BestFit", default true
+    QString WebSite;     // "WebSite", with a default
+    QString SupportMail; // "SupportMail", with a default
 
     // Sections of Dovrel_Mod.ini (valid identifiers) in file order, and one by name (case-insensitive).
     const std::vector<ModuleInfo>& modules() const { return modules_; }
@@ -132,7 +132,7 @@ public:
     QString orderClause() const { return orderClause_; }
 
     // --- Catalogue of examinee databases
-    std::vector<ExamineeDatabase> databases();         // by name, without regard to case
+    std::vector<ExamineeDatabase> databases(); // by name, without regard to case
     std::optional<ExamineeDatabase> database(int id);
     // The password check of the chooser: the typed text proves the database's password, or for a protected
     // database its recovery code. The database key it opens is kept for the openDatabase or editDatabase of that
@@ -174,7 +174,7 @@ public:
     void deleteExaminees(const QList<qint64>& ids);
 
     // --- Groups
-    std::vector<ExamineeGroup> groups();               // by name, without regard to case
+    std::vector<ExamineeGroup> groups(); // by name, without regard to case
     QStringList groupNames();
     // Names are stored untrimmed; duplicates are allowed. An empty name is refused with Error (the window asks
     // before calling and shows its own message).
@@ -264,9 +264,9 @@ private:
 
     QByteArray serverPassword_;
     std::unique_ptr<Connection> db_;
-    std::unique_ptr<Connection> memory_;     // the clipboard database: table "sys"
-    QStringList clipboardColumns_;           // its columns: those of USER from the third on
-    QList<bool> clipboardIntegers_;          // which of them hold integers
+    std::unique_ptr<Connection> memory_; // the clipboard database: table "sys"
+    QStringList clipboardColumns_;       // its columns: those of USER from the third on
+    QList<bool> clipboardIntegers_;      // which of them hold integers
     std::unique_ptr<ExamineeModel> userQuery_;
     std::vector<ModuleInfo> modules_;
     QString userQueryText_;
@@ -283,8 +283,8 @@ private:
         int id = 0;
         SecureKey key;
     };
-    ProvedKey proved_;       // opened by the last password check, for the opening or change that follows
-    SecureKey databaseKey_;  // the open database's key; null when it has no password
+    ProvedKey proved_;      // opened by the last password check, for the opening or change that follows
+    SecureKey databaseKey_; // the open database's key; null when it has no password
 };
 
 // The shell database's schema brought to TDovrel_DataModule::kSchemaVersion (the tables DB, USER, GROUP without

@@ -29,11 +29,16 @@ const QString& fixedField(int column)
 QString fixedTitle(int column)
 {
     switch (column) {
-    case ExamineeModel::IdColumn: return QStringLiteral("Номер");
-    case ExamineeModel::FioColumn: return QStringLiteral("Фамилия, имя, отчество");
-    case ExamineeModel::AgeColumn: return QStringLiteral("Возраст");
-    case ExamineeModel::SexColumn: return QStringLiteral("Пол");
-    default: return QStringLiteral("Группа");
+    case ExamineeModel::IdColumn:
+        return QStringLiteral("Номер");
+    case ExamineeModel::FioColumn:
+        return QStringLiteral("Фамилия, имя, отчество");
+    case ExamineeModel::AgeColumn:
+        return QStringLiteral("Возраст");
+    case ExamineeModel::SexColumn:
+        return QStringLiteral("Пол");
+    default:
+        return QStringLiteral("Группа");
     }
 }
 
@@ -78,7 +83,7 @@ struct ExamineeModel::Row {
 
 struct ExamineeModel::Store {
     std::vector<Row> rows;
-    std::vector<qint32> dates;          // rows × dateFields, row-major
+    std::vector<qint32> dates; // rows × dateFields, row-major
     QStringList dateFields;
     QStringList dateTitles;
     QHash<qint64, int> rowOfId;
@@ -90,8 +95,7 @@ struct ExamineeModel::Store {
 ExamineeModel::ExamineeModel(QObject* parent)
     : QAbstractTableModel(parent)
     , store_(std::make_unique<Store>())
-{
-}
+{}
 
 ExamineeModel::~ExamineeModel() = default;
 
@@ -114,12 +118,18 @@ QVariant ExamineeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case IdColumn: return QString::number(r.id);
-        case FioColumn: return r.fio;
-        case AgeColumn: return r.age == kNoAge ? QString() : QString::number(r.age);
-        case SexColumn: return r.sex;
-        case GroupColumn: return r.group;
-        default: return shortDate(dateOf(store_->date(index.row(), column - FirstDateColumn)));
+        case IdColumn:
+            return QString::number(r.id);
+        case FioColumn:
+            return r.fio;
+        case AgeColumn:
+            return r.age == kNoAge ? QString() : QString::number(r.age);
+        case SexColumn:
+            return r.sex;
+        case GroupColumn:
+            return r.group;
+        default:
+            return shortDate(dateOf(store_->date(index.row(), column - FirstDateColumn)));
         }
     case Qt::TextAlignmentRole:
         if (column == AgeColumn || column == SexColumn)
@@ -341,11 +351,11 @@ void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
             for (size_t i = 0; i < count; ++i) {
                 const Row& r = s.rows[i];
                 // A null age sorts first, as NULL does in an order clause; so does a date never set (0).
-                entry.numbers.push_back(column == IdColumn    ? r.id
-                                        : column == AgeColumn ? (r.age == kNoAge ? std::numeric_limits<qint64>::min()
-                                                                                 : qint64(r.age))
-                                        : column < 0          ? r.dbId
-                                                              : qint64(s.date(int(i), column - FirstDateColumn)));
+                entry.numbers.push_back(column == IdColumn ? r.id
+                                        : column == AgeColumn
+                                            ? (r.age == kNoAge ? std::numeric_limits<qint64>::min() : qint64(r.age))
+                                        : column < 0 ? r.dbId
+                                                     : qint64(s.date(int(i), column - FirstDateColumn)));
             }
         } else {
             continue;
@@ -384,8 +394,7 @@ void ExamineeModel::sortRows(const std::vector<SortEntry>& order)
 
 // --- Search ----------------------------------------------------------------------------------------------------
 
-int findExamineeRow(const ExamineeModel& list, const QString& field, const QString& text, bool wholeWord,
-                    int fromRow)
+int findExamineeRow(const ExamineeModel& list, const QString& field, const QString& text, bool wholeWord, int fromRow)
 {
     const QString wanted = text.toUpper();
     if (!wholeWord && wanted.isEmpty())

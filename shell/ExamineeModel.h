@@ -21,13 +21,13 @@ class Statement;
 
 // One examinee row as the shell reads it.
 struct Examinee {
-    qint64 id = 0;                 // ID_USER
-    qint64 dbId = 0;               // ID_DBUSER
+    qint64 id = 0;   // ID_USER
+    qint64 dbId = 0; // ID_DBUSER
     QString fio;
     std::optional<int> age;
-    QString sex;                   // "Ж", "М" or empty
-    QString group;                 // empty when none
-    QList<QDate> dates;            // one per module column of the model, invalid when null
+    QString sex;        // "Ж", "М" or empty
+    QString group;      // empty when none
+    QList<QDate> dates; // one per module column of the model, invalid when null
 };
 
 // The examinees of the open database in the order of SortFields. Read-only; rows are fetched once per reload into
@@ -39,8 +39,8 @@ class ExamineeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { IdColumn = 0, FioColumn, AgeColumn, SexColumn, GroupColumn, FirstDateColumn };
-    static constexpr int FieldRole = Qt::UserRole + 1;   // header: field name; data: the same for every cell
-    static constexpr int IdRole = Qt::UserRole + 2;      // data: the row's ID_USER (qint64)
+    static constexpr int FieldRole = Qt::UserRole + 1; // header: field name; data: the same for every cell
+    static constexpr int IdRole = Qt::UserRole + 2;    // data: the row's ID_USER (qint64)
 
     explicit ExamineeModel(QObject* parent = nullptr);
     ~ExamineeModel() override;
@@ -85,7 +85,6 @@ private:
 // The first row at or after `fromRow` whose value of `field` ("FIO", "AGE" or "GROUP") matches `text`: both
 // upper-cased by Unicode rules; whole value equal when `wholeWord`, else a non-empty text the value begins with.
 // -1 when none (no wrap to the top).
-int findExamineeRow(const ExamineeModel& list, const QString& field, const QString& text, bool wholeWord,
-                    int fromRow);
+int findExamineeRow(const ExamineeModel& list, const QString& field, const QString& text, bool wholeWord, int fromRow);
 
 } // namespace dovrel

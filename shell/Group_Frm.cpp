@@ -119,8 +119,8 @@ void TGroup_Form::Edit_ButClick()
         if (id == 0)
             return;
         const QString current = currentGroupName();
-        const auto name = Dialogs::askText(this, QStringLiteral("Изменить название группы"), QStringLiteral("Группа"),
-                                           current);
+        const auto name =
+            Dialogs::askText(this, QStringLiteral("Изменить название группы"), QStringLiteral("Группа"), current);
         if (!name || *name == current)
             return;
         if (name->isEmpty()) {

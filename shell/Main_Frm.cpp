@@ -300,8 +300,8 @@ void TExamineeGrid::fitColumns()
         for (int i = 0; i < columns.size(); ++i) {
             const int c = columns[i];
             int width = i + 1 < columns.size()
-                ? static_cast<int>(ownWidths_[static_cast<size_t>(c)] * available / total)
-                : available - used; // the last column takes what rounding left over
+                            ? static_cast<int>(ownWidths_[static_cast<size_t>(c)] * available / total)
+                            : available - used; // the last column takes what rounding left over
             width = std::max(width, kMinColumnWidth);
             horizontalHeader()->resizeSection(c, width);
             used += width;
@@ -336,8 +336,9 @@ void TExamineeGrid::columnResizedByUser(int column, int, int newSize)
     for (int c : columns) {
         if (c == column)
             continue;
-        int width = c == lastOther ? rest - used
-                                   : static_cast<int>(horizontalHeader()->sectionSize(c) * rest / std::max(others, 1.0));
+        int width = c == lastOther
+                        ? rest - used
+                        : static_cast<int>(horizontalHeader()->sectionSize(c) * rest / std::max(others, 1.0));
         width = std::max(width, kMinColumnWidth);
         horizontalHeader()->resizeSection(c, width);
         used += width;
@@ -422,12 +423,11 @@ void TDovrel_Form::createActions()
                         themeIcon(QStringLiteral("document-open"), QStringLiteral("db-open")));
     Exit = makeAction("Exit", QStringLiteral("&Выход"), QStringLiteral("Выход"), {},
                       themeIcon(QStringLiteral("application-exit"), QStringLiteral("application-exit")));
-    AddTest = makeAction("AddTest", QStringLiteral("&Добавить..."), QStringLiteral("Добавить нового тестируемого"),
-                         QKeySequence(Qt::Key_Insert),
-                         themeIcon(QStringLiteral("contact-new"), QStringLiteral("user-add")));
+    AddTest =
+        makeAction("AddTest", QStringLiteral("&Добавить..."), QStringLiteral("Добавить нового тестируемого"),
+                   QKeySequence(Qt::Key_Insert), themeIcon(QStringLiteral("contact-new"), QStringLiteral("user-add")));
     EditTest = makeAction("EditTest", QStringLiteral("&Изменить..."),
-                          QStringLiteral("Редактировать данные тестируемого"),
-                          QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                          QStringLiteral("Редактировать данные тестируемого"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
                           themeIcon(QStringLiteral("document-properties"), QStringLiteral("user-edit")));
     DelTest = makeAction("DelTest", QStringLiteral("&Удалить..."), QStringLiteral("Удалить тестируемого"),
                          QKeySequence(Qt::Key_Delete),
@@ -441,14 +441,14 @@ void TDovrel_Form::createActions()
     PasteTest = makeAction("PasteTest", QStringLiteral("&Вставить"), QStringLiteral("Вставить"),
                            QKeySequence(Qt::CTRL | Qt::Key_V),
                            themeIcon(QStringLiteral("edit-paste"), QStringLiteral("edit-paste")));
-    SeekTest = makeAction("SeekTest", QStringLiteral("&Найти..."),
-                          QStringLiteral("Найти тестируемого в текущей базе данных"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                          themeIcon(QStringLiteral("edit-find"), QStringLiteral("edit-find")));
+    SeekTest = makeAction(
+        "SeekTest", QStringLiteral("&Найти..."), QStringLiteral("Найти тестируемого в текущей базе данных"),
+        QKeySequence(Qt::CTRL | Qt::Key_F), themeIcon(QStringLiteral("edit-find"), QStringLiteral("edit-find")));
     SearchNext = makeAction("SearchNext", QStringLiteral("Най&ти далее"),
                             QStringLiteral("Продолжить поиск с текущей записи"), QKeySequence(Qt::Key_F3));
     Group = makeAction("Group", QStringLiteral("&Группы..."), {});
-    BestFit = makeAction("BestFit", QStringLiteral("Подобрать ширину столбцов"),
-                         QStringLiteral("Подобрать ширину столбцов"));
+    BestFit =
+        makeAction("BestFit", QStringLiteral("Подобрать ширину столбцов"), QStringLiteral("Подобрать ширину столбцов"));
     BestFit->setCheckable(true);
     Help = makeAction("Help", QStringLiteral("&Содержание"), QStringLiteral("Помощь по Veltara Shell"),
                       QKeySequence(Qt::Key_F1),
@@ -561,9 +561,8 @@ void TDovrel_Form::createGrid()
             EditTestExecute();
     });
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridEh1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        Grid_PopupMenu->popup(DBGridEh1->viewport()->mapToGlobal(at));
-    });
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Grid_PopupMenu->popup(DBGridEh1->viewport()->mapToGlobal(at)); });
     connect(&dm_.userQuery(), &QAbstractItemModel::modelReset, this, &TDovrel_Form::updateEnableStates);
 }
 
@@ -725,8 +724,8 @@ void TDovrel_Form::DelTestExecute()
         if (ids.isEmpty())
             return;
         const QString question = DBGridEh1->selectedCount() > 1
-            ? QStringLiteral("Вы действительно желаете удалить группу тестируемых?")
-            : QStringLiteral("Вы действительно желаете удалить тестируемого?");
+                                     ? QStringLiteral("Вы действительно желаете удалить группу тестируемых?")
+                                     : QStringLiteral("Вы действительно желаете удалить тестируемого?");
         if (!Dialogs::confirmDeletion(this, question))
             return;
         DBGridEh1->setFocus();
@@ -852,13 +851,16 @@ void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
                                 QStringLiteral("Запись даты тестирования"));
         };
         switch (dm_.ShowTestSoftware(moduleName, id, hooks, retryStamp)) {
-        case TDovrel_DataModule::TestOutcome::ResultStored: DBGridEh1->setCurrentRow(0); break;
+        case TDovrel_DataModule::TestOutcome::ResultStored:
+            DBGridEh1->setCurrentRow(0);
+            break;
         case TDovrel_DataModule::TestOutcome::DateNotStamped:
             Dialogs::refusal(this, QStringLiteral("Результат теста сохранён, но дата тестирования не записана, и в "
                                                   "списке тестируемый пока выглядит непротестированным. Дата будет "
                                                   "записана при следующем запуске программы."));
             break;
-        default: break;
+        default:
+            break;
         }
     });
 }

@@ -77,8 +77,7 @@ class AfterCall {
 public:
     explicit AfterCall(const std::function<void()>& after)
         : after_(after)
-    {
-    }
+    {}
     ~AfterCall()
     {
         if (after_)

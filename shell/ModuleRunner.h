@@ -36,7 +36,7 @@ public:
     enum class Outcome { NotLoaded, NoFunction, Called };
     struct Result {
         Outcome outcome = Outcome::NotLoaded;
-        uint8_t value = 0;   // the export's result when Called
+        uint8_t value = 0; // the export's result when Called
     };
     // Called just before and just after the export (the main window hides and shows itself); `after` runs on
     // every path once `before` has run, errors included. Either may be empty.

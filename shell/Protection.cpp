@@ -109,8 +109,8 @@ bool TDovrel_DataModule::checkPassword(int id, const QString& typed)
     const KeyRecord keys = KeyRecord::parse(record, id);
     // A password has at most 16 characters; anything longer is taken for a recovery code (a mistyped one throws
     // RecoveryCodeMistyped, which tells the user so).
-    std::optional<SecureKey> key
-        = typed.size() > kMaxPasswordLength ? keys.openWithRecoveryCode(typed) : keys.open(typed);
+    std::optional<SecureKey> key =
+        typed.size() > kMaxPasswordLength ? keys.openWithRecoveryCode(typed) : keys.open(typed);
     if (!key)
         return false;
     proved_ = {id, std::move(*key)};
@@ -151,8 +151,8 @@ KeyRing TDovrel_DataModule::examineeKeys(int id, const SecureKey& databaseKey)
 {
     std::vector<std::pair<qint64, QString>> wrapped;
     {
-        auto q = db_->prepare(
-            QStringLiteral("SELECT ID_USER, DATA_KEY FROM \"USER\" WHERE ID_DBUSER = ? ORDER BY ID_USER"));
+        auto q =
+            db_->prepare(QStringLiteral("SELECT ID_USER, DATA_KEY FROM \"USER\" WHERE ID_DBUSER = ? ORDER BY ID_USER"));
         q.bind(1, id);
         while (q.executeStep())
             wrapped.emplace_back(q.getColumn(0).getInt64(), columnText(q.getColumn(1)));
@@ -182,8 +182,8 @@ void TDovrel_DataModule::writeExamineeValues(qint64 id, const ExamineeInput& inp
         q.exec();
         return;
     }
-    auto q = db_->prepare(QStringLiteral(
-        "UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
+    auto q = db_->prepare(
+        QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
     bindText(q, 1, sealed(*dataKey, "FIO", id, input.fio));
     bindText(q, 2, encryptNumber(*dataKey, placeOf("AGE", id), input.age));
     bindText(q, 3, sealed(*dataKey, "SEX", id, input.sex));

@@ -11,7 +11,7 @@ namespace dovrel {
 
 // One entry of SortFields: a column of USER, ascending or descending.
 struct SortEntry {
-    QString column;            // as the table spells it
+    QString column; // as the table spells it
     bool descending = false;
     bool operator==(const SortEntry&) const = default;
 };

@@ -14,7 +14,7 @@ class TDovrel_DataModule;
 
 struct ShellSession {
     std::unique_ptr<TDovrel_DataModule> dm;
-    std::unique_ptr<TDovrel_Form> form;   // destroyed before the data module, which then saves the settings
+    std::unique_ptr<TDovrel_Form> form; // destroyed before the data module, which then saves the settings
     ShellSession();
     ShellSession(ShellSession&&) noexcept;
     ShellSession& operator=(ShellSession&&) noexcept;

@@ -213,8 +213,9 @@ void TUser_Form::Ok_ButtonClick()
         }
         const AgeInput age = checkAge(Age_SpinEdit->text());
         if (age.check == AgeCheck::NotANumber) {
-            Dialogs::error(this, QStringLiteral("\"%1\" не является целым числом. Укажите возраст числом.")
-                                     .arg(Age_SpinEdit->text()));
+            Dialogs::error(
+                this,
+                QStringLiteral("\"%1\" не является целым числом. Укажите возраст числом.").arg(Age_SpinEdit->text()));
             Age_SpinEdit->setFocus();
             return;
         }

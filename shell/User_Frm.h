@@ -14,7 +14,7 @@ class QToolButton;
 namespace dovrel {
 class TDovrel_DataModule;
 struct Examinee;
-}
+} // namespace dovrel
 
 // The age field: a number with up and down buttons that still takes any text typed, because the editor's OK
 // checks the text itself (a number from 5 to 120) and says what is wrong.
@@ -39,8 +39,8 @@ class TUser_Form : public QDialog {
     Q_OBJECT
 public:
     // In mode "Edit", `examinee` is the current examinee.
-    TUser_Form(dovrel::TDovrel_DataModule& dm, const QString& mode,
-               const std::optional<dovrel::Examinee>& examinee, QWidget* parent = nullptr);
+    TUser_Form(dovrel::TDovrel_DataModule& dm, const QString& mode, const std::optional<dovrel::Examinee>& examinee,
+               QWidget* parent = nullptr);
     ~TUser_Form() override;
 
     // The examinee stored by OK (the new one or the edited one); 0 before.

@@ -14,9 +14,9 @@ namespace dovrel {
 
 namespace {
 
-constexpr int kLockWaitMs = 5000;    // a start that holds the lock longer than this has hung
+constexpr int kLockWaitMs = 5000; // a start that holds the lock longer than this has hung
 constexpr int kConnectWaitMs = 1000;
-constexpr int kAnswerWaitMs = 5000;  // the running copy answers as soon as its window is in front
+constexpr int kAnswerWaitMs = 5000; // the running copy answers as soon as its window is in front
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
 const QByteArray kActivated = QByteArrayLiteral("activated\n");
 
@@ -42,8 +42,7 @@ Running activateRunningCopy(const QString& serverName)
 SingleInstance::SingleInstance(const QString& uniqueString, QObject* parent)
     : QObject(parent)
     , uniqueString_(uniqueString)
-{
-}
+{}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -61,9 +60,12 @@ SingleInstance::Outcome SingleInstance::check()
         return Outcome::LockFailed;
 
     switch (activateRunningCopy(serverName_)) {
-    case Running::Answered: return Outcome::Another;
-    case Running::Silent: return Outcome::NoAnswer;
-    case Running::None: break;
+    case Running::Answered:
+        return Outcome::Another;
+    case Running::Silent:
+        return Outcome::NoAnswer;
+    case Running::None:
+        break;
     }
 
     // Nobody of ours answers at the name: what is left there is a crashed copy's socket file.

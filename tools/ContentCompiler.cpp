@@ -30,9 +30,21 @@ QString unescape(const QString& field)
         const QChar c = field[i];
         if (c == QLatin1Char('\\') && i + 1 < field.size()) {
             const QChar n = field[i + 1];
-            if (n == QLatin1Char('t')) { out += QLatin1Char('\t'); ++i; continue; }
-            if (n == QLatin1Char('n')) { out += QLatin1Char('\n'); ++i; continue; }
-            if (n == QLatin1Char('\\')) { out += QLatin1Char('\\'); ++i; continue; }
+            if (n == QLatin1Char('t')) {
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
         }
         out += c;
     }
@@ -127,10 +139,10 @@ void compileTable(Connection& db, const QString& path)
             try {
                 db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                             .arg(quoteIdentifier(table), defs.join(QStringLiteral(", "))));
-                insert.emplace(db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
-                                                   QStringList(names.size(), QStringLiteral("?"))
-                                                       .join(QStringLiteral(", ")))));
+                insert.emplace(
+                    db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                        QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")))));
             } catch (const DbEngineError& e) {
                 fail(path, lineNo, QStringLiteral("таблица не создаётся: %1").arg(e.message()));
             }

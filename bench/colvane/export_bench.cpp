@@ -28,8 +28,8 @@ void makeExaminees()
     for (int i = 1; i <= kExaminees; ++i) {
         std::next_permutation(row.begin(), row.end());
         if (i % 5 != 0)
-            data.storeAnswers(i, WriteColorRow(row), WriteColorRow({row[7], row[6], row[5], row[4], row[3], row[2],
-                                                                 row[1], row[0]}));
+            data.storeAnswers(i, WriteColorRow(row),
+                              WriteColorRow({row[7], row[6], row[5], row[4], row[3], row[2], row[1], row[0]}));
     }
 }
 
@@ -55,4 +55,3 @@ void AllExaminees(benchmark::State& state)
 BENCHMARK(AllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-

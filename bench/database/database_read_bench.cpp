@@ -30,10 +30,11 @@ void fill(Connection& db, int count)
     db.exec(QStringLiteral("CREATE TABLE \"USER\" (\"ID_USER\" %1, \"ID_DBUSER\" INTEGER, \"FIO\" VARCHAR(200), "
                            "\"AGE\" INTEGER, \"SEX\" VARCHAR(1), \"GROUP\" VARCHAR(150), \"QUINDAR\" DATE)")
                 .arg(db.autoIncrementKey()));
-    const QStringList surnames{"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов", "Попов", "Васильев", "Соколов",
-                               "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев", "Лебедев",
-                               "Семёнов", "Егоров", "Павлов", "Козлов", "Степанов", "Николаев", "Орлов", "Андреев",
-                               "Макаров", "Никитин", "Захаров", "Зайцев", "Соловьёв", "Борисов", "Яковлев"};
+    const QStringList surnames{"Иванов",   "Петров",   "Сидоров",  "Смирнов",  "Кузнецов", "Попов",
+                               "Васильев", "Соколов",  "Михайлов", "Новиков",  "Фёдоров",  "Морозов",
+                               "Волков",   "Алексеев", "Лебедев",  "Семёнов",  "Егоров",   "Павлов",
+                               "Козлов",   "Степанов", "Николаев", "Орлов",    "Андреев",  "Макаров",
+                               "Никитин",  "Захаров",  "Зайцев",   "Соловьёв", "Борисов",  "Яковлев"};
     const QStringList names{"Иван", "Пётр", "Сергей", "Алексей", "Анна", "Мария", "Елена", "Ольга"};
     QRandomGenerator rng(20240615);
     auto pick = [&](const QStringList& l) { return l[static_cast<int>(rng.bounded(static_cast<quint32>(l.size())))]; };
@@ -88,8 +89,14 @@ void read(benchmark::State& state, bool sorted)
     state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ListSorted(benchmark::State& state) { read(state, true); }
-void BM_ListUnsorted(benchmark::State& state) { read(state, false); }
+void BM_ListSorted(benchmark::State& state)
+{
+    read(state, true);
+}
+void BM_ListUnsorted(benchmark::State& state)
+{
+    read(state, false);
+}
 
 void engines(benchmark::internal::Benchmark* b)
 {

@@ -2,7 +2,6 @@
 
 #include "Calc_Unit.h"
 
-
 namespace quindar::bench {
 
 QString sampleAnswers(int seed)

@@ -25,7 +25,7 @@ constexpr int kExaminees = 10000;
 // examinee has raw scores only), written once for all benchmarks.
 void makeExaminees()
 {
-    { TQuindar_Data made; } // the module makes its answer table
+    TQuindar_Data{}; // the module makes its answer table
     dovrel::Connection user(TQuindar_Data::moduleFolder() + QStringLiteral("/user.db"),
                             dovrel::Connection::Mode::ReadWrite);
     dovrel::WriteTransaction userTx(user);
@@ -90,4 +90,3 @@ static void ExportAllExaminees(benchmark::State& state)
     state.counters["xlsx_KiB"] = QFileInfo(out).size() / 1024.0;
 }
 BENCHMARK(ExportAllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
-

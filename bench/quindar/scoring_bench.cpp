@@ -27,4 +27,3 @@ static void ScoreOneExaminee(benchmark::State& state)
     }
 }
 BENCHMARK(ScoreOneExaminee)->Unit(benchmark::kMicrosecond);
-

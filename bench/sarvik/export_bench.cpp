@@ -44,4 +44,3 @@ void AllExaminees(benchmark::State& state)
 BENCHMARK(AllExaminees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-

@@ -58,12 +58,13 @@ void PointByPoint(benchmark::State& state)
             for (const KeyColumn& key : keys) {
                 if (key.perItem[i] != given[i])
                     continue;
-                const char* target = key.target >= 0 ? ScaleNames[key.target]
-                                     : key.target == KeyColumn::MfForMen ? "Mf" : nullptr;
+                const char* target = key.target >= 0                     ? ScaleNames[key.target]
+                                     : key.target == KeyColumn::MfForMen ? "Mf"
+                                                                         : nullptr;
                 if (!target)
                     continue;
-                auto post = db.prepare(QStringLiteral("UPDATE \"user\" SET %1 = %1 + 1 WHERE ManID = ?")
-                                           .arg(QLatin1String(target)));
+                auto post = db.prepare(
+                    QStringLiteral("UPDATE \"user\" SET %1 = %1 + 1 WHERE ManID = ?").arg(QLatin1String(target)));
                 post.bind(1, kExaminee);
                 post.exec();
                 ++points;
@@ -75,4 +76,3 @@ void PointByPoint(benchmark::State& state)
 BENCHMARK(PointByPoint)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

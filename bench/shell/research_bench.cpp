@@ -43,7 +43,8 @@ void storeModuleResults()
          "INSERT INTO \"User\" VALUES (?, '3/4/2/5/1/6/0/7', '4/3/2/5/1/0/6/7')"},
         {"DB/Sarvik/user.db",
          "CREATE TABLE \"user\" (ManID INTEGER PRIMARY KEY, Answer TEXT NOT NULL DEFAULT '', "
-         "NotEnd INTEGER NOT NULL DEFAULT 0" + sarvikColumns + ")",
+         "NotEnd INTEGER NOT NULL DEFAULT 0" +
+             sarvikColumns + ")",
          "INSERT INTO \"user\" VALUES (?, '', 1" + sarvikScores + ")"},
     };
     for (const Table& t : tables) {

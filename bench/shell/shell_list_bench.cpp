@@ -34,25 +34,32 @@ QString databasePath;
 // beyond the first letters.
 void fill(TDovrel_DataModule& dm)
 {
-    const QStringList surnames{"Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов", "Попов", "Васильев", "Соколов",
-                               "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев", "Лебедев",
-                               "Семёнов", "Егоров", "Павлов", "Козлов", "Степанов", "Николаев", "Орлов", "Андреев",
-                               "Макаров", "Никитин", "Захаров", "Зайцев", "Соловьёв", "Борисов", "Яковлев"};
-    const QStringList names{"Иван", "Пётр", "Сергей", "Алексей", "Анна", "Мария", "Елена", "Ольга", "Дмитрий",
-                            "Наталья", "Андрей", "Татьяна"};
-    const QStringList patronymics{"Иванович", "Петрович", "Сергеевич", "Алексеевна", "Андреевна", "Викторовна",
-                                  "Николаевич", "Олегович"};
+    const QStringList surnames{"Иванов",   "Петров",   "Сидоров",  "Смирнов",  "Кузнецов", "Попов",
+                               "Васильев", "Соколов",  "Михайлов", "Новиков",  "Фёдоров",  "Морозов",
+                               "Волков",   "Алексеев", "Лебедев",  "Семёнов",  "Егоров",   "Павлов",
+                               "Козлов",   "Степанов", "Николаев", "Орлов",    "Андреев",  "Макаров",
+                               "Никитин",  "Захаров",  "Зайцев",   "Соловьёв", "Борисов",  "Яковлев"};
+    const QStringList names{"Иван",  "Пётр",  "Сергей",  "Алексей", "Анна",   "Мария",
+                            "Елена", "Ольга", "Дмитрий", "Наталья", "Андрей", "Татьяна"};
+    const QStringList patronymics{"Иванович",  "Петрович",   "Сергеевич",  "Алексеевна",
+                                  "Андреевна", "Викторовна", "Николаевич", "Олегович"};
     QRandomGenerator rng(20240615);
     auto pick = [&](const QStringList& l) { return l[static_cast<int>(rng.bounded(static_cast<quint32>(l.size())))]; };
     auto& db = dm.connection();
     dovrel::WriteTransaction t(db);
-    auto q = db.prepare("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\", QUINDAR) VALUES (?, ?, ?, ?, ?, ?)");
+    auto q =
+        db.prepare("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\", QUINDAR) VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kExaminees; ++i) {
         QString fio = pick(surnames) + ' ' + pick(names) + ' ' + pick(patronymics);
         switch (rng.bounded(4)) {
-        case 0: fio = fio.toUpper(); break;
-        case 1: fio = fio.toLower(); break;
-        default: break;
+        case 0:
+            fio = fio.toUpper();
+            break;
+        case 1:
+            fio = fio.toLower();
+            break;
+        default:
+            break;
         }
         q.bind(1, dm.CurrentDbId);
         q.bind(2, fio.toStdString());
@@ -60,7 +67,10 @@ void fill(TDovrel_DataModule& dm)
         q.bind(4, rng.bounded(2) ? "М" : "Ж");
         q.bind(5, QString("Группа %1").arg(rng.bounded(40)).toStdString());
         if (rng.bounded(3) == 0)
-            q.bind(6, QString("2023-%1-%2").arg(1 + rng.bounded(12), 2, 10, QChar('0')).arg(1 + rng.bounded(28), 2, 10, QChar('0')).toStdString());
+            q.bind(6, QString("2023-%1-%2")
+                          .arg(1 + rng.bounded(12), 2, 10, QChar('0'))
+                          .arg(1 + rng.bounded(28), 2, 10, QChar('0'))
+                          .toStdString());
         else
             q.bind(6);
         q.exec();
@@ -136,7 +146,8 @@ BENCHMARK(BM_BareQuerySortedNoCase)->Unit(benchmark::kMillisecond);
 
 // The bare query on a connection of the engine's own, without the database layer: stepping through the rows.
 // `collation` is registered on it as COLLATOR_ONLY when given.
-void engineQuery(benchmark::State& state, const char* order, int (*collation)(void*, int, const void*, int, const void*))
+void engineQuery(benchmark::State& state, const char* order,
+                 int (*collation)(void*, int, const void*, int, const void*))
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -216,8 +227,7 @@ void BM_ProtectedBareQueryAndDecryption(benchmark::State& state)
     const dovrel::SecureKey& databaseKey = protectedModule->databaseKey();
     const QString store = "Dovrel", table = "USER";
     for (auto _ : state) {
-        auto q = protectedModule->connection().prepare(
-            QString(kBareSelect).replace("FROM", ", DATA_KEY FROM"));
+        auto q = protectedModule->connection().prepare(QString(kBareSelect).replace("FROM", ", DATA_KEY FROM"));
         q.bind(1, protectedId);
         dovrel::SecureKey key;
         qint64 n = 0;

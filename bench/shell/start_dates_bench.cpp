@@ -64,8 +64,8 @@ void setDates(int examinees, bool missingDates)
     WriteTransaction tx(db);
     db.exec(QStringLiteral("UPDATE \"USER\" SET QUINDAR = NULL, COLVANE = NULL, SARVIK = NULL"));
     if (!missingDates) {
-        auto update = db.prepare(QStringLiteral(
-            "UPDATE \"USER\" SET QUINDAR = '2024-01-01', COLVANE = '2024-01-01', SARVIK = '2024-01-01' WHERE ID_USER = ?"));
+        auto update = db.prepare(QStringLiteral("UPDATE \"USER\" SET QUINDAR = '2024-01-01', COLVANE = '2024-01-01', "
+                                                "SARVIK = '2024-01-01' WHERE ID_USER = ?"));
         for (int id = 1; id <= examinees; ++id)
             if (hasResult(id)) {
                 update.bind(1, id);

@@ -22,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-
 using namespace dovrel;
 
 namespace {

@@ -39,34 +39,81 @@ QCollatorSortKey noCaseSortKey(const QString& text)
 
 // --- Column ----------------------------------------------------------------------------------------------------
 
-int Column::getInt() const { return statement_->intValue(index_); }
-qint64 Column::getInt64() const { return statement_->int64Value(index_); }
-double Column::getDouble() const { return statement_->doubleValue(index_); }
-const char* Column::getText() const { return statement_->text(index_); }
-std::string Column::getString() const { return statement_->bytes(index_); }
-const void* Column::getBlob() const { return statement_->blob(index_); }
-int Column::getBytes() const { return statement_->size(index_); }
-ColumnType Column::getType() const { return statement_->type(index_); }
+int Column::getInt() const
+{
+    return statement_->intValue(index_);
+}
+qint64 Column::getInt64() const
+{
+    return statement_->int64Value(index_);
+}
+double Column::getDouble() const
+{
+    return statement_->doubleValue(index_);
+}
+const char* Column::getText() const
+{
+    return statement_->text(index_);
+}
+std::string Column::getString() const
+{
+    return statement_->bytes(index_);
+}
+const void* Column::getBlob() const
+{
+    return statement_->blob(index_);
+}
+int Column::getBytes() const
+{
+    return statement_->size(index_);
+}
+ColumnType Column::getType() const
+{
+    return statement_->type(index_);
+}
 
 // --- Statement -------------------------------------------------------------------------------------------------
 
 Statement::Statement(std::unique_ptr<backend::StatementBackend> impl)
     : impl_(std::move(impl))
-{
-}
+{}
 
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement() = default;
 
-void Statement::bind(int index) { impl_->bindNull(index); }
-void Statement::bind(int index, int value) { impl_->bindInt(index, value); }
-void Statement::bind(int index, unsigned value) { impl_->bindInt64(index, value); }
-void Statement::bind(int index, long value) { impl_->bindInt64(index, value); }
-void Statement::bind(int index, long long value) { impl_->bindInt64(index, value); }
-void Statement::bind(int index, double value) { impl_->bindDouble(index, value); }
-void Statement::bind(int index, const std::string& utf8) { impl_->bindText(index, utf8); }
-void Statement::bind(int index, const void* blob, int bytes) { impl_->bindBlob(index, blob, bytes); }
+void Statement::bind(int index)
+{
+    impl_->bindNull(index);
+}
+void Statement::bind(int index, int value)
+{
+    impl_->bindInt(index, value);
+}
+void Statement::bind(int index, unsigned value)
+{
+    impl_->bindInt64(index, value);
+}
+void Statement::bind(int index, long value)
+{
+    impl_->bindInt64(index, value);
+}
+void Statement::bind(int index, long long value)
+{
+    impl_->bindInt64(index, value);
+}
+void Statement::bind(int index, double value)
+{
+    impl_->bindDouble(index, value);
+}
+void Statement::bind(int index, const std::string& utf8)
+{
+    impl_->bindText(index, utf8);
+}
+void Statement::bind(int index, const void* blob, int bytes)
+{
+    impl_->bindBlob(index, blob, bytes);
+}
 
 void Statement::bind(int index, const char* utf8)
 {
@@ -79,22 +126,39 @@ void Statement::bind(int index, const char* utf8)
 void Statement::bind(int index, const Column& value)
 {
     switch (value.getType()) {
-    case ColumnType::Integer: bind(index, value.getInt64()); break;
-    case ColumnType::Float: bind(index, value.getDouble()); break;
-    case ColumnType::Text: bind(index, value.getString()); break;
+    case ColumnType::Integer:
+        bind(index, value.getInt64());
+        break;
+    case ColumnType::Float:
+        bind(index, value.getDouble());
+        break;
+    case ColumnType::Text:
+        bind(index, value.getString());
+        break;
     case ColumnType::Blob: {
         // Through a copy: an empty blob has no data pointer, and a null one would bind NULL.
         const std::string bytes = value.getString();
         bind(index, bytes.data(), static_cast<int>(bytes.size()));
         break;
     }
-    case ColumnType::Null: bind(index); break;
+    case ColumnType::Null:
+        bind(index);
+        break;
     }
 }
 
-bool Statement::executeStep() { return impl_->executeStep(); }
-int Statement::exec() { return impl_->exec(); }
-void Statement::reset() { impl_->reset(); }
+bool Statement::executeStep()
+{
+    return impl_->executeStep();
+}
+int Statement::exec()
+{
+    return impl_->exec();
+}
+void Statement::reset()
+{
+    impl_->reset();
+}
 
 qint64 Statement::execReturning()
 {
@@ -102,22 +166,32 @@ qint64 Statement::execReturning()
         throw DbError(QStringLiteral("Запись не вернула номер новой строки."));
     const qint64 key = getColumn(0).getInt64();
     // Stepped to its end, so the change is complete (and committed outside a transaction) before this returns.
-    while (executeStep()) {
-    }
+    while (executeStep()) {}
     return key;
 }
 
-Column Statement::getColumn(int index) const { return Column(*impl_, index); }
-int Statement::getColumnCount() const { return impl_->columnCount(); }
-const char* Statement::getColumnName(int index) const { return impl_->columnName(index); }
-int Statement::getColumnIndex(const char* name) const { return impl_->columnIndex(name); }
+Column Statement::getColumn(int index) const
+{
+    return Column(*impl_, index);
+}
+int Statement::getColumnCount() const
+{
+    return impl_->columnCount();
+}
+const char* Statement::getColumnName(int index) const
+{
+    return impl_->columnName(index);
+}
+int Statement::getColumnIndex(const char* name) const
+{
+    return impl_->columnIndex(name);
+}
 
 // --- Connection ------------------------------------------------------------------------------------------------
 
 Connection::Connection(const QString& path, Mode mode)
     : Connection(backend::openSqliteFile(path, mode), path)
-{
-}
+{}
 
 Connection::Connection(const ServerSettings& server, Mode mode, const QString& password)
     : Connection(backend::openPostgres(server, mode, password),
@@ -126,15 +200,13 @@ Connection::Connection(const ServerSettings& server, Mode mode, const QString& p
                      .arg(server.port > 0 ? server.port : 5432)
                      .arg(server.database, server.schema),
                  true)
-{
-}
+{}
 
 Connection::Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path, bool onServer)
     : impl_(std::move(impl))
     , path_(std::move(path))
     , onServer_(onServer)
-{
-}
+{}
 
 std::unique_ptr<Connection> Connection::inMemory()
 {

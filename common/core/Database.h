@@ -87,8 +87,7 @@ private:
     Column(const backend::StatementBackend& statement, int index)
         : statement_(&statement)
         , index_(index)
-    {
-    }
+    {}
     const backend::StatementBackend* statement_;
     int index_;
 };

@@ -11,8 +11,7 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message)
         : std::runtime_error(message.toStdString())
-    {
-    }
+    {}
     QString message() const { return QString::fromUtf8(what()); }
 };
 
@@ -41,8 +40,7 @@ public:
     DbEngineError(const QString& message, Failure failure)
         : DbError(message)
         , failure_(failure)
-    {
-    }
+    {}
     Failure failure() const { return failure_; }
 
 private:
@@ -55,8 +53,7 @@ class DbLocked : public DbError {
 public:
     DbLocked()
         : DbError(QStringLiteral("База данных занята другой программой. Подождите немного и повторите попытку."))
-    {
-    }
+    {}
 };
 
 // Writing or showing a workbook failed.

@@ -10,8 +10,7 @@ namespace dovrel {
 FolderMissing::FolderMissing(const QString& module)
     : Error(QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\%1!")
                 .arg(module.isEmpty() ? QString() : module + QLatin1Char('\\')))
-{
-}
+{}
 
 void requireDbFolder(const QString& module)
 {

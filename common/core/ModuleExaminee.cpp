@@ -30,8 +30,8 @@ void ModuleExaminee::setExaminee(const ManParams& params)
 void checkExamineeSex(const QString& fio, const QString& sex)
 {
     if (!isSoundText(sex))
-        throw DataFormatError(QStringLiteral("Пол тестируемого «%1» в базе данных повреждён: «%2».")
-                                  .arg(excerpt(fio), excerpt(sex)));
+        throw DataFormatError(
+            QStringLiteral("Пол тестируемого «%1» в базе данных повреждён: «%2».").arg(excerpt(fio), excerpt(sex)));
 }
 
 std::optional<int> examineeAge(const Column& age, const QString& fio)

@@ -9,8 +9,8 @@ namespace dovrel {
 
 // One section of the module list Dovrel_Mod.ini: a test module the shell offers.
 struct ModuleSection {
-    QString name;                          // section name: the module's date column and menu item name
-    QList<QPair<QString, QString>> keys;   // key = value, in file order
+    QString name;                        // section name: the module's date column and menu item name
+    QList<QPair<QString, QString>> keys; // key = value, in file order
 
     // The value of a key, keys compared without regard to letter case; empty when absent.
     QString value(const QString& key) const;

@@ -81,12 +81,16 @@ ColumnType typeOf(Oid type)
     case kInt2:
     case kInt4:
     case kInt8:
-    case kOid: return ColumnType::Integer;
+    case kOid:
+        return ColumnType::Integer;
     case kFloat4:
     case kFloat8:
-    case kNumeric: return ColumnType::Float;
-    case kBytea: return ColumnType::Blob;
-    default: return ColumnType::Text;
+    case kNumeric:
+        return ColumnType::Float;
+    case kBytea:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Text;
     }
 }
 
@@ -165,7 +169,6 @@ std::string numberPlaceholders(const std::string& sql, int& count)
     }
     return out;
 }
-
 
 class PgStatement final : public StatementBackend {
 public:
@@ -268,9 +271,12 @@ public:
     qint64 int64Value(int index) const override
     {
         switch (type(index)) {
-        case ColumnType::Null: return 0;
-        case ColumnType::Float: return static_cast<qint64>(doubleValue(index));
-        default: break;
+        case ColumnType::Null:
+            return 0;
+        case ColumnType::Float:
+            return static_cast<qint64>(doubleValue(index));
+        default:
+            break;
         }
         const char* value = PQgetvalue(result_.get(), row_, index);
         if (PQftype(result_.get(), index) == kBool)
@@ -387,8 +393,7 @@ public:
     PgConnection(PGconn* conn, QString schema)
         : conn_(conn)
         , schema_(std::move(schema))
-    {
-    }
+    {}
     ~PgConnection() override { PQfinish(conn_); }
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -460,7 +465,8 @@ public:
     void setUserVersion(int version) override
     {
         exec("CREATE TABLE IF NOT EXISTS user_version (version integer NOT NULL); DELETE FROM user_version; "
-             "INSERT INTO user_version VALUES (" + std::to_string(version) + ")");
+             "INSERT INTO user_version VALUES (" +
+             std::to_string(version) + ")");
     }
 
     bool tableExists(const QString& table, const QString& schema) override
@@ -529,9 +535,10 @@ QString serverName(const ServerSettings& s)
                                      "к сети, затем выберите базу данных снова.\n%2")
                           .arg(serverName(s), detail));
     case PQPING_NO_ATTEMPT:
-        throw DbError(QStringLiteral("Настройки подключения к серверу баз данных %1 неверны.\n%2")
-                          .arg(serverName(s), detail));
-    default: break;
+        throw DbError(
+            QStringLiteral("Настройки подключения к серверу баз данных %1 неверны.\n%2").arg(serverName(s), detail));
+    default:
+        break;
     }
     if (needsPassword)
         throw DbPasswordNeeded(

@@ -95,8 +95,7 @@ bool prepareDataFolder()
     // shared folder keeps the rights its administrator gave it.
     if (!QFileInfo::exists(data) && data == usersDataFolder()) {
         const QFileInfo info(data);
-        if (!QDir().mkpath(info.path()) ||
-            !QDir().mkdir(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        if (!QDir().mkpath(info.path()) || !QDir().mkdir(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             return false;
     }
     const QDir db(dbFolder());

@@ -6,7 +6,7 @@ namespace {
 // Month names in the genitive, as they stand after a day number.
 const char* const kMonths[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                                  "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
-}
+} // namespace
 
 QString longDate(const QDate& date)
 {

@@ -50,8 +50,8 @@ struct Edge {
 };
 
 struct Font {
-    QString name;     // empty: the workbook's default font
-    double size = 0;  // points; 0: the default size
+    QString name;    // empty: the workbook's default font
+    double size = 0; // points; 0: the default size
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -85,8 +85,8 @@ struct Formula {
 };
 
 // What a cell holds. Texts are always texts: a text beginning with "=" is never turned into a formula.
-using CellContent = std::variant<std::monostate, QString, qint64, double, QDate, QDateTime, Formula,
-                                 std::shared_ptr<const RichText>>;
+using CellContent =
+    std::variant<std::monostate, QString, qint64, double, QDate, QDateTime, Formula, std::shared_ptr<const RichText>>;
 
 struct Cell {
     CellContent content;
@@ -94,16 +94,16 @@ struct Cell {
 };
 
 struct Picture {
-    int row = 1, col = 1;   // the cell of its top left corner
-    QByteArray png;         // the picture itself, kept so the source file may go before the workbook is written
+    int row = 1, col = 1; // the cell of its top left corner
+    QByteArray png;       // the picture itself, kept so the source file may go before the workbook is written
     double scale = 1.0;
     int xOffset = 0, yOffset = 0; // pixels from the cell's top left corner
 };
 
 struct PageSetup {
     bool landscape = false;
-    bool fitToWidth = false;          // print scaled to one page wide
-    bool fitToPage = false;           // print scaled to one page
+    bool fitToWidth = false;                       // print scaled to one page wide
+    bool fitToPage = false;                        // print scaled to one page
     std::optional<std::pair<int, int>> repeatRows; // rows printed at the top of every page
 };
 

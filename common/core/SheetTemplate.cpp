@@ -20,11 +20,12 @@ namespace {
 const QString kComment = QStringLiteral("comment");
 
 const QSet<QString> kStyleKeys = {
-    QStringLiteral("font"),   QStringLiteral("size"),  QStringLiteral("bold"),         QStringLiteral("italic"),
-    QStringLiteral("underline"), QStringLiteral("color"), QStringLiteral("fill"),      QStringLiteral("align"),
-    QStringLiteral("valign"), QStringLiteral("wrap"),  QStringLiteral("numberFormat"), QStringLiteral("borders"),
-    QStringLiteral("frame"),  QStringLiteral("borderLeft"), QStringLiteral("borderTop"), QStringLiteral("borderRight"),
-    QStringLiteral("borderBottom")};
+    QStringLiteral("font"),        QStringLiteral("size"),         QStringLiteral("bold"),
+    QStringLiteral("italic"),      QStringLiteral("underline"),    QStringLiteral("color"),
+    QStringLiteral("fill"),        QStringLiteral("align"),        QStringLiteral("valign"),
+    QStringLiteral("wrap"),        QStringLiteral("numberFormat"), QStringLiteral("borders"),
+    QStringLiteral("frame"),       QStringLiteral("borderLeft"),   QStringLiteral("borderTop"),
+    QStringLiteral("borderRight"), QStringLiteral("borderBottom")};
 
 struct Fault {
     QString detail;
@@ -85,8 +86,7 @@ std::pair<int, int> parseSpan(const QString& text, bool columns)
             try {
                 value = parseA1(part + QLatin1Char('1')).second;
                 ok = true;
-            } catch (const SpreadsheetError&) {
-            }
+            } catch (const SpreadsheetError&) {}
         } else {
             value = part.toInt(&ok);
             ok = ok && value >= 1 && value <= kMaxRows;
@@ -111,12 +111,15 @@ int parseColor(const QJsonValue& value)
 
 BorderLine parseLine(const QJsonValue& value)
 {
-    static const std::map<QString, BorderLine> lines = {
-        {QStringLiteral("none"), BorderLine::None},       {QStringLiteral("thin"), BorderLine::Thin},
-        {QStringLiteral("medium"), BorderLine::Medium},   {QStringLiteral("thick"), BorderLine::Thick},
-        {QStringLiteral("hair"), BorderLine::Hair},       {QStringLiteral("dashed"), BorderLine::Dashed},
-        {QStringLiteral("dotted"), BorderLine::Dotted},   {QStringLiteral("double"), BorderLine::Double},
-        {QStringLiteral("mediumDashed"), BorderLine::MediumDashed}};
+    static const std::map<QString, BorderLine> lines = {{QStringLiteral("none"), BorderLine::None},
+                                                        {QStringLiteral("thin"), BorderLine::Thin},
+                                                        {QStringLiteral("medium"), BorderLine::Medium},
+                                                        {QStringLiteral("thick"), BorderLine::Thick},
+                                                        {QStringLiteral("hair"), BorderLine::Hair},
+                                                        {QStringLiteral("dashed"), BorderLine::Dashed},
+                                                        {QStringLiteral("dotted"), BorderLine::Dotted},
+                                                        {QStringLiteral("double"), BorderLine::Double},
+                                                        {QStringLiteral("mediumDashed"), BorderLine::MediumDashed}};
     const auto found = lines.find(value.toString());
     if (found == lines.end())
         fault(QStringLiteral("неизвестный вид линии «%1»").arg(value.toString()));
@@ -235,15 +238,13 @@ class Reader {
 public:
     explicit Reader(SheetModel& sheet)
         : sheet_(sheet)
-    {
-    }
+    {}
 
     TemplateMacros read(const QJsonObject& root)
     {
         allowOnly(root,
-                  {QStringLiteral("sheet"), QStringLiteral("page"), QStringLiteral("freeze"),
-                   QStringLiteral("columns"), QStringLiteral("rows"), QStringLiteral("styles"),
-                   QStringLiteral("cells"), QStringLiteral("macros")},
+                  {QStringLiteral("sheet"), QStringLiteral("page"), QStringLiteral("freeze"), QStringLiteral("columns"),
+                   QStringLiteral("rows"), QStringLiteral("styles"), QStringLiteral("cells"), QStringLiteral("macros")},
                   QStringLiteral("шаблоне"));
         sheet_.name = root.value(QLatin1String("sheet")).toString(QStringLiteral("Лист1"));
         readPage(root);
@@ -307,7 +308,7 @@ private:
     void readCells(const QJsonObject& entry)
     {
         QSet<QString> keys = kStyleKeys;
-        keys += {QStringLiteral("range"), QStringLiteral("value"), QStringLiteral("values"),
+        keys += {QStringLiteral("range"),   QStringLiteral("value"), QStringLiteral("values"),
                  QStringLiteral("formula"), QStringLiteral("merge"), QStringLiteral("style")};
         allowOnly(entry, keys, QStringLiteral("элементе «cells»"));
         if (!entry.value(QLatin1String("range")).isString())
@@ -337,9 +338,9 @@ private:
         }
 
         const QJsonValue style = entry.value(QLatin1String("style"));
-        const QJsonArray names = style.isArray() ? style.toArray()
-            : style.isUndefined()                ? QJsonArray{}
-                                                 : QJsonArray{style};
+        const QJsonArray names = style.isArray()       ? style.toArray()
+                                 : style.isUndefined() ? QJsonArray{}
+                                                       : QJsonArray{style};
         for (const QJsonValue& name : names) {
             const auto found = styles_.find(name.toString());
             if (found == styles_.end())

@@ -51,15 +51,24 @@ lxw_color_t toLxwColor(int rgb)
 uint8_t toLxwBorder(BorderLine line)
 {
     switch (line) {
-    case BorderLine::None: return LXW_BORDER_NONE;
-    case BorderLine::Thin: return LXW_BORDER_THIN;
-    case BorderLine::Medium: return LXW_BORDER_MEDIUM;
-    case BorderLine::Thick: return LXW_BORDER_THICK;
-    case BorderLine::Hair: return LXW_BORDER_HAIR;
-    case BorderLine::Dashed: return LXW_BORDER_DASHED;
-    case BorderLine::Dotted: return LXW_BORDER_DOTTED;
-    case BorderLine::Double: return LXW_BORDER_DOUBLE;
-    case BorderLine::MediumDashed: return LXW_BORDER_MEDIUM_DASHED;
+    case BorderLine::None:
+        return LXW_BORDER_NONE;
+    case BorderLine::Thin:
+        return LXW_BORDER_THIN;
+    case BorderLine::Medium:
+        return LXW_BORDER_MEDIUM;
+    case BorderLine::Thick:
+        return LXW_BORDER_THICK;
+    case BorderLine::Hair:
+        return LXW_BORDER_HAIR;
+    case BorderLine::Dashed:
+        return LXW_BORDER_DASHED;
+    case BorderLine::Dotted:
+        return LXW_BORDER_DOTTED;
+    case BorderLine::Double:
+        return LXW_BORDER_DOUBLE;
+    case BorderLine::MediumDashed:
+        return LXW_BORDER_MEDIUM_DASHED;
     }
     return LXW_BORDER_NONE;
 }
@@ -87,8 +96,7 @@ public:
         : sheet_(sheet)
         , file_(file)
         , path_(shownPath)
-    {
-    }
+    {}
 
     void write()
     {
@@ -110,8 +118,7 @@ public:
         // Only the top left cell of a merged area shows a value; the others keep their formats (borders).
         std::unordered_set<qint64> covered;
         for (const Rect& m : sheet_.merges()) {
-            check(worksheet_merge_range(worksheet_, row(m.top), col(m.left), row(m.bottom), col(m.right), "",
-                                        nullptr));
+            check(worksheet_merge_range(worksheet_, row(m.top), col(m.left), row(m.bottom), col(m.right), "", nullptr));
             for (int r = m.top; r <= m.bottom; ++r)
                 for (int c = m.left; c <= m.right; ++c)
                     if (r != m.top || c != m.left)
@@ -239,15 +246,27 @@ private:
             format_set_bg_color(cached, toLxwColor(s.fill));
         }
         switch (s.hAlign) {
-        case HAlign::General: break;
-        case HAlign::Left: format_set_align(cached, LXW_ALIGN_LEFT); break;
-        case HAlign::Center: format_set_align(cached, LXW_ALIGN_CENTER); break;
-        case HAlign::Right: format_set_align(cached, LXW_ALIGN_RIGHT); break;
+        case HAlign::General:
+            break;
+        case HAlign::Left:
+            format_set_align(cached, LXW_ALIGN_LEFT);
+            break;
+        case HAlign::Center:
+            format_set_align(cached, LXW_ALIGN_CENTER);
+            break;
+        case HAlign::Right:
+            format_set_align(cached, LXW_ALIGN_RIGHT);
+            break;
         }
         switch (s.vAlign) {
-        case VAlign::Bottom: break;
-        case VAlign::Top: format_set_align(cached, LXW_ALIGN_VERTICAL_TOP); break;
-        case VAlign::Center: format_set_align(cached, LXW_ALIGN_VERTICAL_CENTER); break;
+        case VAlign::Bottom:
+            break;
+        case VAlign::Top:
+            format_set_align(cached, LXW_ALIGN_VERTICAL_TOP);
+            break;
+        case VAlign::Center:
+            format_set_align(cached, LXW_ALIGN_VERTICAL_CENTER);
+            break;
         }
         if (s.wrap)
             format_set_text_wrap(cached);
@@ -331,8 +350,8 @@ private:
             check(worksheet_write_number(worksheet_, row(r), col(c), double(*whole), cellFormat(c, cell.style)));
         } else if (const auto* real = std::get_if<double>(&v)) {
             if (!std::isfinite(*real))
-                throw SpreadsheetError(QStringLiteral("Значение ячейки %1%2 не является числом.")
-                                           .arg(columnLetters(c)).arg(r));
+                throw SpreadsheetError(
+                    QStringLiteral("Значение ячейки %1%2 не является числом.").arg(columnLetters(c)).arg(r));
             check(worksheet_write_number(worksheet_, row(r), col(c), *real, cellFormat(c, cell.style)));
         } else if (const auto* date = std::get_if<QDate>(&v)) {
             if (!date->isValid()) {

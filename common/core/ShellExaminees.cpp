@@ -80,8 +80,9 @@ std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& c
             const auto clear = [&](int index, const char* column) {
                 const QString stored = columnText(q.getColumn(index));
                 return stored.isEmpty() ? stored
-                                        : decryptText(dataKey, {QStringLiteral("Dovrel"), QStringLiteral("USER"),
-                                                                QString::fromLatin1(column), e.id},
+                                        : decryptText(dataKey,
+                                                      {QStringLiteral("Dovrel"), QStringLiteral("USER"),
+                                                       QString::fromLatin1(column), e.id},
                                                       stored);
             };
             e.fioText = clear(2, "FIO");

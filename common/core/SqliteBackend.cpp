@@ -31,7 +31,8 @@ int retryLock(void*, int attempt)
 int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
 {
     // Sorting 100,000 names asks this a few million times: decide what is plain without the collator.
-    if (const auto quick = detail::quickCompareNoCase(static_cast<const char*>(s1), n1, static_cast<const char*>(s2), n2))
+    if (const auto quick =
+            detail::quickCompareNoCase(static_cast<const char*>(s1), n1, static_cast<const char*>(s2), n2))
         return *quick;
     const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
     const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
@@ -79,11 +80,16 @@ decltype(auto) engine(F&& call)
 ColumnType typeOf(int sqliteType)
 {
     switch (sqliteType) {
-    case SQLITE_INTEGER: return ColumnType::Integer;
-    case SQLITE_FLOAT: return ColumnType::Float;
-    case SQLITE_TEXT: return ColumnType::Text;
-    case SQLITE_BLOB: return ColumnType::Blob;
-    default: return ColumnType::Null;
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Float;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
     }
 }
 
@@ -238,7 +244,10 @@ public:
         return std::make_unique<SqliteStatement>(db_->getHandle(), sql);
     }
 
-    void exec(const std::string& sql) override { engine([&] { db_->exec(sql); }); }
+    void exec(const std::string& sql) override
+    {
+        engine([&] { db_->exec(sql); });
+    }
 
     // IMMEDIATE: a write that begins as a deferred transaction meets another writer's lock without the retries.
     void beginWrite() override { exec("BEGIN IMMEDIATE"); }
@@ -329,15 +338,16 @@ std::unique_ptr<ConnectionBackend> openSqliteFile(const QString& path, Connectio
         const auto* engineFailure = dynamic_cast<const SQLite::Exception*>(&e);
         if (engineFailure && engineError(*engineFailure).failure() == DbEngineError::Failure::Busy)
             throw DbLocked();
-        throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
+        throw DbError(
+            QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
     }
     return std::make_unique<SqliteConnection>(std::move(db));
 }
 
 std::unique_ptr<ConnectionBackend> openSqliteMemory()
 {
-    return std::make_unique<SqliteConnection>(
-        engine([] { return std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }));
+    return std::make_unique<SqliteConnection>(engine(
+        [] { return std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }));
 }
 
 } // namespace dovrel::backend

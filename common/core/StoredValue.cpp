@@ -41,9 +41,8 @@ std::optional<qint64> storedInteger(const Column& column, qint64 min, qint64 max
     // number as text): in the one form a number is written.
     if (column.isText() && !columnText(column).isEmpty())
         return storedInteger(columnText(column), min, max);
-    const QString shown = column.isBlob()
-        ? QStringLiteral("двоичные данные, %1 байт").arg(column.getBytes())
-        : QStringLiteral("«%1»").arg(excerpt(columnText(column)));
+    const QString shown = column.isBlob() ? QStringLiteral("двоичные данные, %1 байт").arg(column.getBytes())
+                                          : QStringLiteral("«%1»").arg(excerpt(columnText(column)));
     // The stored text goes in last: a "%1" inside it must stay as it is.
     throw DataFormatError(QStringLiteral("%3 не является целым числом от %1 до %2").arg(min).arg(max).arg(shown));
 }

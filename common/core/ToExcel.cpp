@@ -32,13 +32,13 @@ namespace dovrel {
 namespace {
 
 // The spreadsheet programs' standard palette of colour indexes 1..56, as 0xRRGGBB.
-constexpr int kPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+constexpr int kPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+                              0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+                              0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+                              0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+                              0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+                              0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+                              0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 [[noreturn]] void unsupported(const QString& what, int value)
 {
@@ -64,10 +64,10 @@ BorderLine borderLine(int lineStyle, int weight)
         unsupported(QStringLiteral("толщины линии"), weight);
     switch (lineStyle) {
     case xl::LineContinuous:
-        return weight == Hairline ? BorderLine::Hair
-            : weight == xl::WeightThin ? BorderLine::Thin
-            : weight == xl::WeightMedium ? BorderLine::Medium
-                                         : BorderLine::Thick;
+        return weight == Hairline           ? BorderLine::Hair
+               : weight == xl::WeightThin   ? BorderLine::Thin
+               : weight == xl::WeightMedium ? BorderLine::Medium
+                                            : BorderLine::Thick;
     case Dash:
         return weight == xl::WeightMedium || weight == Thick ? BorderLine::MediumDashed : BorderLine::Dashed;
     case Dot:
@@ -156,8 +156,7 @@ void placeText(SheetModel& sheet, const Rect& area, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SpreadsheetError(
-            QStringLiteral("Не удалось прочитать текст «%1».").arg(QDir::toNativeSeparators(path)));
+        throw SpreadsheetError(QStringLiteral("Не удалось прочитать текст «%1».").arg(QDir::toNativeSeparators(path)));
     const QString text = QString::fromUtf8(file.readAll());
     QTextDocument document;
     if (Qt::mightBeRichText(text))
@@ -176,7 +175,7 @@ void placeText(SheetModel& sheet, const Rect& area, const QString& path)
         const RichText runs = paragraphRuns(block);
         const Qt::Alignment alignment = block.blockFormat().alignment();
         const HAlign hAlign = alignment & Qt::AlignHCenter ? HAlign::Center
-            : alignment & Qt::AlignRight                   ? HAlign::Right
+                              : alignment & Qt::AlignRight ? HAlign::Right
                                                            : HAlign::Left;
         const Font first = runs.empty() ? Font{} : runs.front().font;
         sheet.restyle(line, [&](CellStyle& s) {
@@ -341,8 +340,7 @@ Range::Range(SheetModel& sheet, int row1, int col1, int row2, int col2)
 {
     for (const auto& [row, col] : {std::pair{row1, col1}, std::pair{row2, col2}})
         if (row < 1 || row > kMaxRows || col < 1 || col > kMaxColumns)
-            throw SpreadsheetError(
-                QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2.").arg(row).arg(col));
+            throw SpreadsheetError(QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2.").arg(row).arg(col));
     const Rect r = Rect::fromCorners(row1, col1, row2, col2);
     top_ = r.top;
     left_ = r.left;
@@ -396,11 +394,20 @@ void Range::setHorizontalAlignment(int alignment)
 {
     HAlign a = HAlign::General;
     switch (alignment) {
-    case xl::Center: a = HAlign::Center; break;
-    case xl::Left: a = HAlign::Left; break;
-    case xl::Right: a = HAlign::Right; break;
-    case xl::General: a = HAlign::General; break;
-    default: unsupported(QStringLiteral("выравнивания"), alignment);
+    case xl::Center:
+        a = HAlign::Center;
+        break;
+    case xl::Left:
+        a = HAlign::Left;
+        break;
+    case xl::Right:
+        a = HAlign::Right;
+        break;
+    case xl::General:
+        a = HAlign::General;
+        break;
+    default:
+        unsupported(QStringLiteral("выравнивания"), alignment);
     }
     sheet_->restyle(rectOf(*this), [&](CellStyle& s) { s.hAlign = a; });
 }
@@ -455,8 +462,8 @@ void Range::autoFill(const Range& destination, int type)
         unsupported(QStringLiteral("вида автозаполнения"), type);
     const Rect source = rectOf(*this);
     const Rect target = rectOf(destination);
-    if (target.top != source.top || target.left != source.left || target.right != source.right
-        || target.bottom < source.bottom)
+    if (target.top != source.top || target.left != source.left || target.right != source.right ||
+        target.bottom < source.bottom)
         throw SpreadsheetError(QStringLiteral("Диапазон %1:%2 нельзя заполнить вниз по образцу %3:%4.")
                                    .arg(address(target.top, target.left), address(target.bottom, target.right),
                                         address(source.top, source.left), address(source.bottom, source.right)));
@@ -467,8 +474,7 @@ void Range::autoFill(const Range& destination, int type)
 
 Worksheet::Worksheet(SheetModel& sheet)
     : sheet_(&sheet)
-{
-}
+{}
 
 Range Worksheet::range(const QString& fromA1, const QString& toA1)
 {
@@ -514,8 +520,7 @@ struct ToExcel::Impl {
 
 ToExcel::ToExcel()
     : d(std::make_unique<Impl>())
-{
-}
+{}
 
 ToExcel::~ToExcel() = default;
 
@@ -570,8 +575,8 @@ QString ToExcel::visible(const QString& title)
     removeOldExportFolders();
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(kExportFolderPattern));
     if (!folder.isValid())
-        throw SpreadsheetError(QStringLiteral("Не удалось создать временную папку для книги: %1.")
-                                   .arg(folder.errorString()));
+        throw SpreadsheetError(
+            QStringLiteral("Не удалось создать временную папку для книги: %1.").arg(folder.errorString()));
     folder.setAutoRemove(false); // the spreadsheet program reads the file after this call
     const QString name =
         fileTitle(title) + now().toString(QStringLiteral(" yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".xlsx");

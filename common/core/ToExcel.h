@@ -33,22 +33,22 @@ using CellBlock = std::vector<CellRow>; // rows x columns
 
 // Constants of the operations, with the values the exports have always used.
 namespace xl {
-constexpr int Center = -4108;          // horizontal alignment: centre
+constexpr int Center = -4108; // horizontal alignment: centre
 constexpr int Left = -4131;
 constexpr int Right = -4152;
-constexpr int General = 1;             // horizontal alignment by the kind of value
-constexpr int BlankWorkbook = -4167;   // a workbook with one empty sheet
-constexpr int ColorIndexGrey = 15;     // interior colour index: grey
+constexpr int General = 1;           // horizontal alignment by the kind of value
+constexpr int BlankWorkbook = -4167; // a workbook with one empty sheet
+constexpr int ColorIndexGrey = 15;   // interior colour index: grey
 constexpr int ColorIndexAutomatic = -4105;
-constexpr int ColorIndexNone = -4142;  // interior: no fill
+constexpr int ColorIndexNone = -4142; // interior: no fill
 constexpr int LineContinuous = 1;
 constexpr int WeightMedium = -4138;
 constexpr int WeightThin = 2;
 constexpr int LineNone = -4142;
 constexpr int InsideVertical = 11;
 constexpr int InsideHorizontal = 12;
-constexpr int Navy = 8388608;          // font colour as 0xBBGGRR: navy
-constexpr int FillDefault = 0;         // auto-fill type: copy formats and formulas
+constexpr int Navy = 8388608;  // font colour as 0xBBGGRR: navy
+constexpr int FillDefault = 0; // auto-fill type: copy formats and formulas
 } // namespace xl
 
 class SheetModel;
@@ -64,16 +64,16 @@ public:
     int bottom() const { return bottom_; }
     int right() const { return right_; }
 
-    void setValue(const CellValue& value);   // the same value into every cell
-    void setValues(const CellBlock& block);  // a block placed from the top left corner; must fit the range
+    void setValue(const CellValue& value);  // the same value into every cell
+    void setValues(const CellBlock& block); // a block placed from the top left corner; must fit the range
     void setFontSize(double points);
     void setBold(bool bold);
-    void setFontColor(int bgr);              // e.g. xl::Navy
+    void setFontColor(int bgr);                 // e.g. xl::Navy
     void setHorizontalAlignment(int alignment); // xl::Center
     void setNumberFormat(const QString& format);
-    void setColumnWidth(double characters);  // width of each of the range's columns
-    void merge();                            // one merged cell (not across)
-    void setInteriorColorIndex(int index);   // xl::ColorIndexGrey
+    void setColumnWidth(double characters); // width of each of the range's columns
+    void merge();                           // one merged cell (not across)
+    void setInteriorColorIndex(int index);  // xl::ColorIndexGrey
     void borderAround(int lineStyle = xl::LineContinuous, int weight = xl::WeightMedium,
                       int colorIndex = xl::ColorIndexAutomatic);
     void setInnerBorder(int which, int lineStyle = xl::LineContinuous, int weight = xl::WeightMedium,
@@ -107,10 +107,10 @@ public:
     ToExcel(const ToExcel&) = delete;
     ToExcel& operator=(const ToExcel&) = delete;
 
-    void connect();                                  // a new, private set of workbooks (drops any earlier one)
-    void addWorkbook(const QString& templatePath);   // from a template (Templates/*.json); one per connection
-    void addBlankWorkbook();                         // xl::BlankWorkbook: one empty sheet
-    Worksheet& worksheet();                          // worksheet 1 of workbook 1; valid until disconnect
+    void connect();                                // a new, private set of workbooks (drops any earlier one)
+    void addWorkbook(const QString& templatePath); // from a template (Templates/*.json); one per connection
+    void addBlankWorkbook();                       // xl::BlankWorkbook: one empty sheet
+    Worksheet& worksheet();                        // worksheet 1 of workbook 1; valid until disconnect
     // Runs a macro the template offers (templates/README.md): "AddPict1" with a picture file, "AddText" with a
     // rich text file (QTextEdit::toHtml) or plain text. The file is read at once and may be deleted afterwards.
     void run(const QString& macro, const QString& argument);

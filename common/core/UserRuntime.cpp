@@ -22,8 +22,8 @@ bool isPrivateFolder(const QString& path)
     if (!info.isDir() || info.isSymLink())
         return false;
 #if defined(Q_OS_UNIX)
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     return info.ownerId() == ::getuid() && !(info.permissions() & others);
 #else
     return true;

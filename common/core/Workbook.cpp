@@ -44,8 +44,8 @@ void addPicture(ToExcel& excel, const QImage& picture, const QString& fileName)
 {
     const QTemporaryDir folder;
     if (!folder.isValid())
-        throw SpreadsheetError(QStringLiteral("Не удалось создать временную папку для рисунка: %1.")
-                                   .arg(folder.errorString()));
+        throw SpreadsheetError(
+            QStringLiteral("Не удалось создать временную папку для рисунка: %1.").arg(folder.errorString()));
     const QString path = folder.filePath(fileName);
     if (!picture.save(path, "PNG"))
         throw SpreadsheetError(QStringLiteral("Не удалось сохранить рисунок в файл «%1».").arg(path));

@@ -24,8 +24,7 @@ void installRussianTranslation(QCoreApplication& app)
 
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -32,11 +32,16 @@ constexpr int kTitleBarRoom = 160;
 QMessageBox::Icon toIcon(BoxIcon icon)
 {
     switch (icon) {
-    case BoxIcon::Information: return QMessageBox::Information;
-    case BoxIcon::Warning: return QMessageBox::Warning;
-    case BoxIcon::Error: return QMessageBox::Critical;
-    case BoxIcon::Question: return QMessageBox::Question;
-    case BoxIcon::None: break;
+    case BoxIcon::Information:
+        return QMessageBox::Information;
+    case BoxIcon::Warning:
+        return QMessageBox::Warning;
+    case BoxIcon::Error:
+        return QMessageBox::Critical;
+    case BoxIcon::Question:
+        return QMessageBox::Question;
+    case BoxIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -44,10 +49,14 @@ QMessageBox::Icon toIcon(BoxIcon icon)
 QMessageBox::StandardButton toButton(BoxAnswer a)
 {
     switch (a) {
-    case BoxAnswer::Ok: return QMessageBox::Ok;
-    case BoxAnswer::Cancel: return QMessageBox::Cancel;
-    case BoxAnswer::Yes: return QMessageBox::Yes;
-    case BoxAnswer::No: return QMessageBox::No;
+    case BoxAnswer::Ok:
+        return QMessageBox::Ok;
+    case BoxAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case BoxAnswer::Yes:
+        return QMessageBox::Yes;
+    case BoxAnswer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -166,9 +175,15 @@ BoxAnswer RealDialogs::show(QWidget* parent, const Box& box)
 {
     QMessageBox mb(toIcon(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
     switch (box.buttons) {
-    case BoxButtons::Ok: mb.setStandardButtons(QMessageBox::Ok); break;
-    case BoxButtons::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case BoxButtons::YesNo: mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::Ok:
+        mb.setStandardButtons(QMessageBox::Ok);
+        break;
+    case BoxButtons::OkCancel:
+        mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case BoxButtons::YesNo:
+        mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case BoxButtons::YesNoCancel:
         mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
@@ -177,11 +192,16 @@ BoxAnswer RealDialogs::show(QWidget* parent, const Box& box)
     if (box.selectable)
         mb.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     switch (mb.exec()) {
-    case QMessageBox::Yes: return BoxAnswer::Yes;
-    case QMessageBox::No: return BoxAnswer::No;
-    case QMessageBox::Cancel: return BoxAnswer::Cancel;
-    case QMessageBox::Ok: return BoxAnswer::Ok;
-    default: break;
+    case QMessageBox::Yes:
+        return BoxAnswer::Yes;
+    case QMessageBox::No:
+        return BoxAnswer::No;
+    case QMessageBox::Cancel:
+        return BoxAnswer::Cancel;
+    case QMessageBox::Ok:
+        return BoxAnswer::Ok;
+    default:
+        break;
     }
     // The close box: the answer of Escape.
     return box.buttons == BoxButtons::YesNo ? BoxAnswer::No

@@ -59,8 +59,7 @@ public:
 
     // The kinds of box the suite uses.
     static void error(QWidget* parent, const QString& text, const QString& title = QStringLiteral("Ошибка"));
-    static void refusal(QWidget* parent, const QString& text,
-                        const QString& title = QStringLiteral("Предупреждение"));
+    static void refusal(QWidget* parent, const QString& text, const QString& title = QStringLiteral("Предупреждение"));
     static void notice(QWidget* parent, const QString& text, const QString& title = QStringLiteral("Информация"));
     // A Yes/No question with a question icon; true for Yes.
     static bool ask(QWidget* parent, const QString& text, const QString& title, bool noIsDefault = false);
@@ -100,7 +99,7 @@ public:
 
     void answer(BoxAnswer a) { answers.push_back(a); }
     void type(const std::optional<QString>& text) { inputs.push_back(text); }
-    QStringList texts() const;          // the texts of the boxes shown, in order
+    QStringList texts() const; // the texts of the boxes shown, in order
     const Box& last() const { return shown.back(); }
 
     // Where a box was shown: its parent's window, whether that window was on screen, and its objectName.
@@ -111,10 +110,10 @@ public:
     };
 
     std::vector<Box> shown;
-    std::vector<Owner> owners;          // one per box shown, in the same order
+    std::vector<Owner> owners; // one per box shown, in the same order
     std::vector<InputBox> inputsShown;
-    std::vector<Owner> inputOwners;     // one per input box shown
-    std::vector<QUrl> addresses;        // the addresses given to the desktop
+    std::vector<Owner> inputOwners; // one per input box shown
+    std::vector<QUrl> addresses;    // the addresses given to the desktop
     bool desktopOpens = false;
     std::deque<BoxAnswer> answers;
     std::deque<std::optional<QString>> inputs;

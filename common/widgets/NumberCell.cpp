@@ -12,11 +12,9 @@ namespace dovrel {
 NumberCellDelegate::NumberCellDelegate(NumberCellRules rules, QObject* parent)
     : QStyledItemDelegate(parent)
     , rules_(std::move(rules))
-{
-}
+{}
 
-QWidget* NumberCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                          const QModelIndex& index) const
+QWidget* NumberCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setAlignment(Qt::AlignCenter);

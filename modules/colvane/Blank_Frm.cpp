@@ -79,8 +79,8 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
     DBGridEh1->setModel(Blank_MemoryData);
     // A colour number is checked before it is written, while the editor is still open: after the message the
     // examiner types again in the same cell.
-    DBGridEh1->setItemDelegate(new NumberCellDelegate(
-        {.typing = QStringLiteral(".{0,3}"), .max = 7, .restoreRefused = true}, DBGridEh1));
+    DBGridEh1->setItemDelegate(
+        new NumberCellDelegate({.typing = QStringLiteral(".{0,3}"), .max = 7, .restoreRefused = true}, DBGridEh1));
     DBGridEh1->verticalHeader()->hide();
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridEh1->horizontalHeader()->setSectionsClickable(false);
@@ -94,8 +94,7 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
     DBGridEh1->setTabKeyNavigation(true);
     const int frame = 2 * DBGridEh1->frameWidth();
     DBGridEh1->setFixedSize(kTitleWidth + 8 * kNumberWidth + frame,
-                            DBGridEh1->horizontalHeader()->sizeHint().height() + 2 * DBGridEh1->rowHeight(0) +
-                                frame);
+                            DBGridEh1->horizontalHeader()->sizeHint().height() + 2 * DBGridEh1->rowHeight(0) + frame);
 
     const OkCancel buttons = okCancelRow(*this);
     Ok_But = buttons.ok;
@@ -103,15 +102,14 @@ TBlank_Form::TBlank_Form(TColvane_Data& data)
     connect(Ok_But, &QPushButton::clicked, this, [this] { guarded(this, [this] { Ok_ButClick(); }); });
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(examineeBox(this, {{QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
-                                         {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"),
-                                          data_.ExamineeSex == QStringLiteral("М")   ? QStringLiteral("Мужской")
-                                          : data_.ExamineeSex == QStringLiteral("Ж") ? QStringLiteral("Женский")
-                                                                                     : QString()},
-                                         {QStringLiteral("Group_Label"), QStringLiteral("Группа:"),
-                                          data_.ExamineeGroup},
-                                         {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"),
-                                          QString::number(data_.ExamineeAge)}}));
+    layout->addWidget(examineeBox(
+        this, {{QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
+               {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"),
+                data_.ExamineeSex == QStringLiteral("М")   ? QStringLiteral("Мужской")
+                : data_.ExamineeSex == QStringLiteral("Ж") ? QStringLiteral("Женский")
+                                                           : QString()},
+               {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data_.ExamineeGroup},
+               {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data_.ExamineeAge)}}));
     layout->addWidget(DBGridEh1);
     layout->addWidget(buttons.row);
     setUpModuleWindow(*this, QStringLiteral("Ввод цветовых выборов"));
@@ -124,7 +122,8 @@ TBlank_Form::~TBlank_Form() = default;
 void TBlank_Form::FormCreate()
 {
     for (int r = 0; r < 2; ++r) {
-        auto* title = new QStandardItem(r == 0 ? QStringLiteral("1-ый цветовой ряд") : QStringLiteral("2-ой цветовой ряд"));
+        auto* title =
+            new QStandardItem(r == 0 ? QStringLiteral("1-ый цветовой ряд") : QStringLiteral("2-ой цветовой ряд"));
         title->setFlags(Qt::ItemIsEnabled);
         title->setBackground(look::kTitleGrey);
         Blank_MemoryData->setItem(r, 0, title);

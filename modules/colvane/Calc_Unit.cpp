@@ -187,21 +187,25 @@ QString VKLevelText(int level)
 
 const QStringList& SOLevelLabels()
 {
-    static const QStringList labels{
-        QStringLiteral("оптимальное"),        QStringLiteral("близкое к оптимальному"),
-        QStringLiteral("скорее хорошее"),     QStringLiteral("удовлетворительное"),
-        QStringLiteral("скорее неблагополучное"), QStringLiteral("неблагополучное"),
-        QStringLiteral("крайне неблагополучное")};
+    static const QStringList labels{QStringLiteral("оптимальное"),
+                                    QStringLiteral("близкое к оптимальному"),
+                                    QStringLiteral("скорее хорошее"),
+                                    QStringLiteral("удовлетворительное"),
+                                    QStringLiteral("скорее неблагополучное"),
+                                    QStringLiteral("неблагополучное"),
+                                    QStringLiteral("крайне неблагополучное")};
     return labels;
 }
 
 const QStringList& VKLevelLabels()
 {
-    static const QStringList labels{
-        QStringLiteral("истощение"),           QStringLiteral("низкая активность"),
-        QStringLiteral("сниженная активность"), QStringLiteral("оптимальная мобилизация"),
-        QStringLiteral("повышенная мобилизация"), QStringLiteral("сильное возбуждение"),
-        QStringLiteral("перевозбуждение")};
+    static const QStringList labels{QStringLiteral("истощение"),
+                                    QStringLiteral("низкая активность"),
+                                    QStringLiteral("сниженная активность"),
+                                    QStringLiteral("оптимальная мобилизация"),
+                                    QStringLiteral("повышенная мобилизация"),
+                                    QStringLiteral("сильное возбуждение"),
+                                    QStringLiteral("перевозбуждение")};
     return labels;
 }
 
@@ -214,13 +218,10 @@ SignRow CalcGroups(const ColorRow& F, const ColorRow& S)
     };
     // Applied in this order; a later step overwrites the sign of its position.
     static constexpr Step steps[] = {
-        {1, 1, 3, '+'}, {2, 1, 3, '+'}, {3, 1, 2, '+'}, {8, 6, 8, '-'}, {7, 6, 8, '-'},
-        {6, 7, 8, '-'}, {3, 3, 5, '*'}, {4, 2, 5, '*'}, {5, 2, 4, '*'}, {4, 6, 7, '='},
-        {5, 5, 6, '='}, {6, 5, 6, '='}, {7, 4, 5, '='},
+        {1, 1, 3, '+'}, {2, 1, 3, '+'}, {3, 1, 2, '+'}, {8, 6, 8, '-'}, {7, 6, 8, '-'}, {6, 7, 8, '-'}, {3, 3, 5, '*'},
+        {4, 2, 5, '*'}, {5, 2, 4, '*'}, {4, 6, 7, '='}, {5, 5, 6, '='}, {6, 5, 6, '='}, {7, 4, 5, '='},
     };
-    const auto sign = [&](char code, int position) {
-        return QLatin1Char(code) + QString::number(S[position - 1]);
-    };
+    const auto sign = [&](char code, int position) { return QLatin1Char(code) + QString::number(S[position - 1]); };
 
     SignRow signs;
     for (const Step& step : steps) {

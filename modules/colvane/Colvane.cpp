@@ -23,8 +23,8 @@ void exportToExcel(int32_t idDb, const char* dbName)
     TColvane_Data data;
     const std::vector<ShellExaminee> examinees = data.testedExaminees(idDb);
     // A large database takes a moment: the dialog shows itself once the work lasts longer than half a second.
-    QProgressDialog progress(QStringLiteral("Подготовка таблицы результатов..."), QString(), 0,
-                             int(examinees.size()), callerWindow());
+    QProgressDialog progress(QStringLiteral("Подготовка таблицы результатов..."), QString(), 0, int(examinees.size()),
+                             callerWindow());
     progress.setWindowTitle(QStringLiteral("Тест М.Люшера"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setAttribute(Qt::WA_QuitOnClose, false);
@@ -59,11 +59,11 @@ DOVREL_EXPORT uint8_t DOVREL_CALL ResearchData(int32_t IdDb, void* Context, Rese
 {
     uint8_t handedOver = 0;
     moduleCall([&] {
-        handedOver = research::answerResearchData(
-            IdDb, Context, Progress, Receive, [](int idDb, const research::CountProgress& progress) {
-                TColvane_Data data;
-                return CollectResearchData(data, idDb, progress);
-            });
+        handedOver = research::answerResearchData(IdDb, Context, Progress, Receive,
+                                                  [](int idDb, const research::CountProgress& progress) {
+                                                      TColvane_Data data;
+                                                      return CollectResearchData(data, idDb, progress);
+                                                  });
     });
     return handedOver;
 }

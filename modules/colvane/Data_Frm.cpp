@@ -21,7 +21,8 @@ QSet<int> TColvane_Data::examineesWithResult()
 }
 
 TColvane_Data::TColvane_Data()
-    : db_(QStringLiteral("Colvane"), kSchemaVersion,
+    : db_(
+          QStringLiteral("Colvane"), kSchemaVersion,
           [](Connection& db, int) {
               // One row per examinee, keyed by the shell's ID_USER. A protected ranking is longer ciphertext: a
               // server holds a column to its length, a file does not.
@@ -31,8 +32,7 @@ TColvane_Data::TColvane_Data()
           },
           // The rankings are stored without the content; only their interpretation reads it.
           ModuleDatabase::Content::WhenRead)
-{
-}
+{}
 
 TColvane_Data::~TColvane_Data() = default;
 
@@ -103,8 +103,9 @@ bool TColvane_Data::demonstrationContent()
 
 QString TColvane_Data::findInterpret(QChar code, int a, int b)
 {
-    auto& q = db_.contentStatement(QStringLiteral("SELECT Interpret FROM content.Interpret "
-                                         "WHERE \"Group\" = ? AND First_Val = ? AND Second_Val = ? ORDER BY ID_Rec"));
+    auto& q = db_.contentStatement(
+        QStringLiteral("SELECT Interpret FROM content.Interpret "
+                       "WHERE \"Group\" = ? AND First_Val = ? AND Second_Val = ? ORDER BY ID_Rec"));
     bindText(q, 1, QString(code));
     q.bind(2, a);
     q.bind(3, b);

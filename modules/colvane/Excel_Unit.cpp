@@ -55,8 +55,8 @@ QString ExportResult(const ResultWorkbook& book)
     const QString textFile = folder.filePath(QStringLiteral("TmpColvane.html"));
     QFile file(textFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(book.interpretationHtml.toUtf8()) < 0 || !file.flush())
-        throw SpreadsheetError(QStringLiteral("Не удалось записать временный файл «%1»: %2.")
-                                   .arg(textFile, file.errorString()));
+        throw SpreadsheetError(
+            QStringLiteral("Не удалось записать временный файл «%1»: %2.").arg(textFile, file.errorString()));
     file.close();
 
     return showWorkbook(QStringLiteral("Colvane.json"), QStringLiteral("Тест Люшера - ") + book.fio,
@@ -81,8 +81,7 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<ShellExaminee>& 
                 row[5] = qint64(CalcSO(F, S).level);
                 row[6] = qint64(CalcVK(F, S).level);
             } catch (const DataFormatError& error) {
-                throw DataFormatError(
-                    QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
+                throw DataFormatError(QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
             }
         }
         block.push_back(std::move(row));

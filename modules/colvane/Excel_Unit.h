@@ -21,10 +21,10 @@ struct ResultWorkbook {
     QString group;
     QString sex; // the letter, "М" or "Ж"
     int age = 0;
-    QString testDate; // "5 марта 2003"
-    InputTable input; // both rows, signs and marks by position
+    QString testDate;                              // "5 марта 2003"
+    InputTable input;                              // both rows, signs and marks by position
     std::array<std::array<QString, 3>, 2> results; // parameter, value, level of СО and ВК
-    QString interpretationHtml; // the interpretation as the results window holds it (rich text)
+    QString interpretationHtml;                    // the interpretation as the results window holds it (rich text)
 };
 
 // Fills worksheet 1 of a workbook made from Templates/Colvane.json.

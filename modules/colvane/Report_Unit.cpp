@@ -94,9 +94,7 @@ void WriteInterpretation(QTextDocument& document, const std::vector<InterpretLin
         QTextCharFormat chars;
         chars.setForeground(line.style == InterpretLine::Text ? QColor(Qt::black) : navy);
         chars.setFontWeight(line.style == InterpretLine::Text ? QFont::Normal : QFont::Bold);
-        chars.setFontPointSize(line.style == InterpretLine::Title     ? 12
-                               : line.style == InterpretLine::Caption ? 9
-                                                                      : 8);
+        chars.setFontPointSize(line.style == InterpretLine::Title ? 12 : line.style == InterpretLine::Caption ? 9 : 8);
         if (i == 0) {
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(chars);
@@ -130,11 +128,11 @@ report::Report ExamineeReport(const report::Examinee& examinee, const std::optio
         input.rows << line;
     }
     r.blocks.push_back(input);
-    Table indices{QStringLiteral("Результаты тестирования"),
-                  {QStringLiteral("Параметр"), QStringLiteral("Значение в баллах"),
-                   QStringLiteral("Значение в стенах")},
-                  {},
-                  true};
+    Table indices{
+        QStringLiteral("Результаты тестирования"),
+        {QStringLiteral("Параметр"), QStringLiteral("Значение в баллах"), QStringLiteral("Значение в стенах")},
+        {},
+        true};
     const IndexValue values[2] = {result->so, result->vk};
     for (int row = 0; row < 2; ++row)
         indices.rows << QStringList{ResultTitle(row), formatNumber(values[row].value, 2),
@@ -170,8 +168,8 @@ research::Test ResearchTest(bool demonstrationContent)
             TestTitle(),
             {Scale{QStringLiteral("SO"), QStringLiteral("Суммарное отклонение от аутогенной нормы"),
                    ScaleKind::ValueWithLevel, 0, 32, 2, SOLevelLabels()},
-             Scale{QStringLiteral("VK"), QStringLiteral("Вегетативный коэффициент"), ScaleKind::ValueWithLevel, 0.2,
-                   5, 2, VKLevelLabels()}},
+             Scale{QStringLiteral("VK"), QStringLiteral("Вегетативный коэффициент"), ScaleKind::ValueWithLevel, 0.2, 5,
+                   2, VKLevelLabels()}},
             demonstrationContent};
 }
 
@@ -192,8 +190,7 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
             const IndexValue vk = CalcVK(F, S);
             out.results.push_back({e.id, {}, {so.value, vk.value}, {so.level, vk.level}});
         } catch (const DataFormatError& error) {
-            throw DataFormatError(
-                QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
+            throw DataFormatError(QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
         }
     });
     return done ? std::optional(std::move(out)) : std::nullopt;

@@ -38,7 +38,7 @@ using InterpretLookup = std::function<QString(QChar code, int a, int b)>;
 
 // The input table's four rows by position 1..8: first row, second row, signs, marks.
 using InputTable = std::array<std::array<QString, 8>, 4>;
-QString InputTitle(int row);  // 0..3: "1-ый цветовой ряд", "2-ой цветовой ряд", "Группы цветов", "Ряд комп. и тревог"
+QString InputTitle(int row); // 0..3: "1-ый цветовой ряд", "2-ой цветовой ряд", "Группы цветов", "Ряд комп. и тревог"
 QString ResultTitle(int row); // 0..1: "Суммарное отклонение от аутогенной нормы (СО)", "Вегетативный коэффициент (ВК)"
 
 struct TestReport {

@@ -115,8 +115,7 @@ TResult_Form::TResult_Form(TColvane_Data& data)
     tablesLayout->addWidget(examineeBox(
         tables, {{QStringLiteral("Date_Label"), QStringLiteral("Дата тестирования:"), data_.TestDate},
                  {QStringLiteral("Fio_Label"), QStringLiteral("ФИО:"), data_.ExamineeFio},
-                 {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"),
-                  report::sexWord(data_.ExamineeSex)},
+                 {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"), report::sexWord(data_.ExamineeSex)},
                  {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data_.ExamineeAge)},
                  {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data_.ExamineeGroup}}));
     tablesLayout->addWidget(caption(tables, QStringLiteral("Данные тестирования")));
@@ -207,9 +206,8 @@ void TResult_Form::FormCreate()
         Result_MemoryData->item(r, 2)->setText(QString::number(indices[r].level));
     }
     // Last, since it reads the content database: the tables stand even when that fails.
-    interpretation_ = BuildInterpretation(report.so, report.vk, report.signs, [this](QChar code, int a, int b) {
-        return GetInterpret(data_, code, a, b);
-    });
+    interpretation_ = BuildInterpretation(report.so, report.vk, report.signs,
+                                          [this](QChar code, int a, int b) { return GetInterpret(data_, code, a, b); });
     WriteInterpretation(*Zakl_RichEdit->document(), interpretation_);
     Zakl_RichEdit->moveCursor(QTextCursor::Start);
 }

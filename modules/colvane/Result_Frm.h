@@ -39,7 +39,7 @@ private:
 
     TColvane_Data& data_;
     std::exception_ptr fillError_;
-    std::optional<TestReport> result_;           // what the tables show; none without a stored ranking
+    std::optional<TestReport> result_;          // what the tables show; none without a stored ranking
     std::vector<InterpretLine> interpretation_; // what the interpretation shows
     QTabWidget* Res_PageControl;
     QStandardItemModel* InputData_MemoryData;

@@ -41,9 +41,8 @@ class RawScoreGrid : public QTableWidget {
 public:
     explicit RawScoreGrid(QWidget* parent)
         : QTableWidget(parent)
-        , delegate_(new dovrel::NumberCellDelegate({.typing = QStringLiteral("-?\\d{0,3}"), .max = RawScoreMax,
-                                                    .emptyIsValue = true},
-                                                   this))
+        , delegate_(new dovrel::NumberCellDelegate(
+              {.typing = QStringLiteral("-?\\d{0,3}"), .max = RawScoreMax, .emptyIsValue = true}, this))
     {
         setItemDelegate(delegate_);
     }

@@ -123,8 +123,7 @@ TBlank_Form::TBlank_Form(TQuindar_Data& data)
     Blank_Grid->setTabKeyNavigation(false);
     Blank_Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Blank_Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Blank_Grid->setFixedSize(kColumns * 33 + 2 * Blank_Grid->frameWidth(),
-                             kRows * 15 + 2 * Blank_Grid->frameWidth());
+    Blank_Grid->setFixedSize(kColumns * 33 + 2 * Blank_Grid->frameWidth(), kRows * 15 + 2 * Blank_Grid->frameWidth());
 
     const QFont numberFont = dovrel::boldFont(font());
     const QBrush face = palette().button();

@@ -40,7 +40,7 @@ RawScores rawScoresOf(TQuindar_Data& data, const UserRow& row)
 
 const QStringList& ScaleCaptions()
 {
-    static const QStringList captions{"A", "B", "C", "E", "F", "G", "H", "I", "L",
+    static const QStringList captions{"A", "B", "C", "E",  "F",  "G",  "H",  "I",  "L",
                                       "M", "N", "O", "Q1", "Q2", "Q3", "Q4", "MD", "FB"};
     return captions;
 }

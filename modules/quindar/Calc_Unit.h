@@ -13,16 +13,16 @@ namespace quindar {
 
 class TQuindar_Data;
 
-inline constexpr int ItemCount = 187;    // statements of the questionnaire
-inline constexpr int ScaleCount = 18;    // 16 primary factors, then MD and FB
-inline constexpr int PrimaryCount = 16;  // scales with stens
-inline constexpr int SecondCount = 4;    // FE, FT, FU, FS
-inline constexpr int RawScoreMax = 26;   // a raw score lies in 0..26
+inline constexpr int ItemCount = 187;   // statements of the questionnaire
+inline constexpr int ScaleCount = 18;   // 16 primary factors, then MD and FB
+inline constexpr int PrimaryCount = 16; // scales with stens
+inline constexpr int SecondCount = 4;   // FE, FT, FU, FS
+inline constexpr int RawScoreMax = 26;  // a raw score lies in 0..26
 
-using Answers = std::array<int, ItemCount>;           // 0 unanswered, else the alternative 1..3
-using RawScores = std::array<int, ScaleCount>;        // scale order A ... Q4, MD, FB
-using Stens = std::array<int, PrimaryCount>;          // A ... Q4
-using SecondSums = std::array<int, SecondCount>;      // FE, FT, FU, FS
+using Answers = std::array<int, ItemCount>;      // 0 unanswered, else the alternative 1..3
+using RawScores = std::array<int, ScaleCount>;   // scale order A ... Q4, MD, FB
+using Stens = std::array<int, PrimaryCount>;     // A ... Q4
+using SecondSums = std::array<int, SecondCount>; // FE, FT, FU, FS
 using SecondStens = std::array<int, SecondCount>;
 
 // Column titles in scale order: A, B, C, E, F, G, H, I, L, M, N, O, Q1, Q2, Q3, Q4, MD, FB.
@@ -33,7 +33,7 @@ const QStringList& SecondCaptions();
 // One row of the scoring key: the answer Ball_two to item ID_Question earns 2 points on scale Factor, Ball_one 1.
 struct KeyRow {
     int question = 0;
-    int factor = 0;   // 1..18 in scale order, 0 = the row does not score
+    int factor = 0; // 1..18 in scale order, 0 = the row does not score
     int ballTwo = 0;
     int ballOne = 0;
 };

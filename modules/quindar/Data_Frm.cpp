@@ -44,9 +44,9 @@ int contentNumber(dovrel::Statement& q, int column, const char* table)
     try {
         return static_cast<int>(dovrel::storedInteger(q.getColumn(column), INT_MIN, INT_MAX).value_or(0));
     } catch (const dovrel::DataFormatError& e) {
-        throw dovrel::DataFormatError(QStringLiteral("Таблица %1 базы содержания теста повреждена: в столбце %2 %3.")
-                                          .arg(QLatin1String(table), QString::fromUtf8(q.getColumnName(column)),
-                                               e.message()));
+        throw dovrel::DataFormatError(
+            QStringLiteral("Таблица %1 базы содержания теста повреждена: в столбце %2 %3.")
+                .arg(QLatin1String(table), QString::fromUtf8(q.getColumnName(column)), e.message()));
     }
 }
 
@@ -85,8 +85,7 @@ TQuindar_Data::TQuindar_Data()
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"User\" (User_ID INTEGER PRIMARY KEY, "
                                "Blank_Data TEXT, Balls_Data TEXT, TypeForm INTEGER)"));
     })
-{
-}
+{}
 
 TQuindar_Data::~TQuindar_Data() = default;
 

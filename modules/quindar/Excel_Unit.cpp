@@ -64,8 +64,8 @@ bool CollectDatabaseRows(TQuindar_Data& data, int idDb, dovrel::CellBlock& rows,
             const UserRow opened = data.openRow(*found, e);
             ScoreExaminee(data, opened, e.sexText, e.ageValue.value_or(0), false, scores);
         } catch (const dovrel::DataFormatError& error) {
-            throw dovrel::DataFormatError(QStringLiteral("Тестируемый «%1»: %2")
-                                              .arg(dovrel::excerpt(e.fioText), error.message()));
+            throw dovrel::DataFormatError(
+                QStringLiteral("Тестируемый «%1»: %2").arg(dovrel::excerpt(e.fioText), error.message()));
         }
         for (int s : scores.stens)
             row.emplace_back(static_cast<qint64>(s));

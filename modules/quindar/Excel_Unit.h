@@ -20,7 +20,7 @@ class TQuindar_Data;
 struct ExamineeSheet {
     QString fio;
     QString group;
-    QString sex;        // the code as passed in ("М", "Ж"), not the word the window shows
+    QString sex; // the code as passed in ("М", "Ж"), not the word the window shows
     int age = 0;
     QString testDate;
     std::optional<ExamineeScores> scores;

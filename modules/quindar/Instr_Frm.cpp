@@ -41,8 +41,8 @@ void TInstr_Form::loadInstruction()
 {
     QFile file(dovrel::programPath(QStringLiteral("Quindar_Instr.html")));
     if (!file.open(QIODevice::ReadOnly))
-        throw dovrel::Error(QStringLiteral("Не удалось прочитать файл инструкции \"%1\": %2")
-                                .arg(file.fileName(), file.errorString()));
+        throw dovrel::Error(
+            QStringLiteral("Не удалось прочитать файл инструкции \"%1\": %2").arg(file.fileName(), file.errorString()));
     Instr_RichEdit->setHtml(QString::fromUtf8(file.readAll()));
 }
 

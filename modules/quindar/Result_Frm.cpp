@@ -206,7 +206,8 @@ bool TResult_Form::fillResults(QWidget* owner)
     FIO_Label->setText(data_.ExamineeFio);
     Group_Label->setText(data_.ExamineeGroup);
     Age_Label->setText(QString::number(data_.ExamineeAge));
-    Sex_Label->setText(data_.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской") : QStringLiteral("Женский"));
+    Sex_Label->setText(data_.ExamineeSex == QStringLiteral("М") ? QStringLiteral("Мужской")
+                                                                : QStringLiteral("Женский"));
     Date_Label->setText(data_.TestDate);
     Res_PageControl->setCurrentWidget(Table_Tab);
 
@@ -229,8 +230,7 @@ dovrel::report::Report TResult_Form::report()
 {
     const dovrel::report::Examinee examinee{data_.ExamineeFio, data_.ExamineeSex, data_.ExamineeAge,
                                             data_.ExamineeGroup, data_.TestDate};
-    return ExamineeReport(examinee, hasScores_ ? std::optional(scores_) : std::nullopt,
-                          data_.demonstrationContent());
+    return ExamineeReport(examinee, hasScores_ ? std::optional(scores_) : std::nullopt, data_.demonstrationContent());
 }
 
 void TResult_Form::showScores()
@@ -271,8 +271,8 @@ QPixmap TResult_Form::chartPicture()
 void TResult_Form::Excel_ButClick()
 {
     dovrel::guarded(this, [this] {
-        ExamineeSheet sheet{data_.ExamineeFio, data_.ExamineeGroup, data_.ExamineeSex, data_.ExamineeAge,
-                            data_.TestDate, std::nullopt};
+        ExamineeSheet sheet{data_.ExamineeFio, data_.ExamineeGroup, data_.ExamineeSex,
+                            data_.ExamineeAge, data_.TestDate,      std::nullopt};
         if (hasScores_)
             sheet.scores = scores_;
         ShowWorkbook(QStringLiteral("Quindar.json"), QStringLiteral("Опросник Кеттелла - ") + data_.ExamineeFio,

@@ -19,11 +19,11 @@ class TTest_Form : public QDialog {
 public:
     TTest_Form(TQuindar_Data& data, int form, std::vector<Question> questions);
 
-    QString FormLetter;      // "A" or "B"
-    int FormIndex = 0;       // 0 form A, 1 form B: stored as TypeForm
-    TAnswer Answers;         // entry k: the answer 1..3 to statement k+1
+    QString FormLetter; // "A" or "B"
+    int FormIndex = 0;  // 0 form A, 1 form B: stored as TypeForm
+    TAnswer Answers;    // entry k: the answer 1..3 to statement k+1
     int QuestionCount = 0;
-    int AnswerPos = 0;       // zero-based position of the statement on screen
+    int AnswerPos = 0; // zero-based position of the statement on screen
     bool Finished = false;
 
     QLabel* NumQuest_Label;

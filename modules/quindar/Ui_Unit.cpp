@@ -68,7 +68,8 @@ QPixmap quindarLogo(int size)
                           height * stens[i] / 10.0));
     p.setPen(QPen(Qt::red, std::max(1.0, size / 48.0)));
     for (double sten : {3.5, 7.5})
-        p.drawLine(QPointF(left, bottom - height * sten / 10.0), QPointF(left + 16 * step, bottom - height * sten / 10.0));
+        p.drawLine(QPointF(left, bottom - height * sten / 10.0),
+                   QPointF(left + 16 * step, bottom - height * sten / 10.0));
     return pixmap;
 }
 

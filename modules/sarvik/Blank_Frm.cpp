@@ -84,7 +84,8 @@ bool TBlank_Form::eventFilter(QObject* watched, QEvent* event)
         // Characters are the sheet's; moving keys, Enter, Esc and Tab keep their usual meaning.
         const bool character = !text.isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
                                key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab &&
-                               key->key() != Qt::Key_Backtab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                               key->key() != Qt::Key_Backtab &&
+                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (character) {
             Data_GridKeyPress(text.at(0));
             return true;
@@ -109,8 +110,7 @@ void TBlank_Form::OK_ButClick()
 {
     const std::optional<QString> answers = sheet_.answers(data_.itemCount());
     if (!answers) {
-        dovrel::Dialogs::refusal(this,
-                                 QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
+        dovrel::Dialogs::refusal(this, QStringLiteral("Не заполнены все ответы. Необходимо заполнить все поля."));
         return;
     }
     try {

@@ -7,7 +7,7 @@
 namespace sarvik {
 
 const std::array<const char*, ScaleCount> ScaleLabels = {"L",   "F",   "K",   "1Hs", "2D",  "3Hy", "4Pd",
-                                                          "5Mf", "6Pa", "7Pt", "8Sc", "9Ma", "0Si"};
+                                                         "5Mf", "6Pa", "7Pt", "8Sc", "9Ma", "0Si"};
 
 namespace {
 enum Scale { L, F, K, Hs, D, Hy, Pd, Mf, Pa, Pt, Sc, Ma, Si };

@@ -16,7 +16,7 @@ using namespace dovrel;
 namespace sarvik {
 
 const std::array<const char*, ScaleCount> ScaleNames = {"L",  "F",  "K",  "Hs", "D",  "Hy", "Pd",
-                                                         "Mf", "Pa", "Pt", "Sc", "Ma", "Si"};
+                                                        "Mf", "Pa", "Pt", "Sc", "Ma", "Si"};
 
 namespace {
 
@@ -229,8 +229,8 @@ const NormTable& TSarvik_Data::norms(const QString& sex)
 
 std::optional<UserRow> TSarvik_Data::findUser(int manId)
 {
-    auto& q = db_.statement(QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?")
-                                .arg(rawColumns()));
+    auto& q = db_.statement(
+        QStringLiteral("SELECT ManID, Answer, NotEnd, %1 FROM \"user\" WHERE ManID = ?").arg(rawColumns()));
     q.bind(1, manId);
     if (!q.executeStep())
         return std::nullopt;
@@ -251,9 +251,10 @@ std::optional<UserRow> TSarvik_Data::findUser(int manId)
     for (int j = 0; j < ScaleCount; ++j) {
         try {
             const auto score = protection_.active()
-                ? storedInteger(protection_.open(kTable, QLatin1String(ScaleNames[j]), columnText(q.getColumn(3 + j))),
-                                0, RawScoreMax)
-                : storedInteger(q.getColumn(3 + j), 0, RawScoreMax);
+                                   ? storedInteger(protection_.open(kTable, QLatin1String(ScaleNames[j]),
+                                                                    columnText(q.getColumn(3 + j))),
+                                                   0, RawScoreMax)
+                                   : storedInteger(q.getColumn(3 + j), 0, RawScoreMax);
             row.raw[j] = static_cast<int>(score.value_or(0));
         } catch (const DataFormatError& e) {
             damaged(QStringLiteral("Сохранённые сырые баллы тестируемого повреждены: балл по шкале %1 — ")
@@ -285,8 +286,8 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
         if (change.raw)
             for (int j = 0; j < ScaleCount; ++j) {
                 if (protection_.active())
-                    bindText(q, i++, protection_.seal(kTable, QLatin1String(ScaleNames[j]),
-                                                      QString::number((*change.raw)[j])));
+                    bindText(q, i++,
+                             protection_.seal(kTable, QLatin1String(ScaleNames[j]), QString::number((*change.raw)[j])));
                 else
                     q.bind(i++, (*change.raw)[j]);
             }

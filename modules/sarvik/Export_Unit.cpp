@@ -165,8 +165,7 @@ void FillAllExaminees(Worksheet& sheet, const CellBlock& rows, const QString& db
     at(QStringLiteral("D7"), QStringLiteral("D") + lastRow).setHorizontalAlignment(xl::Center);
 }
 
-void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QString& dbName,
-                       const Progress& progress)
+void BuildAllExaminees(ToExcel& excel, TSarvik_Data& data, int idDb, const QString& dbName, const Progress& progress)
 {
     const CellBlock rows = CollectAllExaminees(data, idDb, progress);
     excel.addBlankWorkbook();

@@ -17,8 +17,7 @@ GridCellDelegate::GridCellDelegate(int valuePointSize, bool fixedColumn, bool fr
     , valuePointSize_(valuePointSize)
     , fixedColumn_(fixedColumn)
     , framesCurrent_(framesCurrent)
-{
-}
+{}
 
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -82,11 +81,12 @@ void setUpGrid(QTableWidget* grid, int rows, const std::vector<int>& columnWidth
 
 QGroupBox* examineeBox(const TSarvik_Data& data, QWidget* parent)
 {
-    return dovrel::examineeBox(parent, {{QStringLiteral("Date_Label"), QStringLiteral("Дата тестирования:"), data.TestDate},
-                                        {QStringLiteral("FIO_Label"), QStringLiteral("ФИО:"), data.ExamineeFio},
-                                        {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data.ExamineeGroup},
-                                        {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"), dovrel::report::sexWord(data.ExamineeSex)},
-                                        {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data.ExamineeAge)}});
+    return dovrel::examineeBox(
+        parent, {{QStringLiteral("Date_Label"), QStringLiteral("Дата тестирования:"), data.TestDate},
+                 {QStringLiteral("FIO_Label"), QStringLiteral("ФИО:"), data.ExamineeFio},
+                 {QStringLiteral("Group_Label"), QStringLiteral("Группа:"), data.ExamineeGroup},
+                 {QStringLiteral("Sex_Label"), QStringLiteral("Пол:"), dovrel::report::sexWord(data.ExamineeSex)},
+                 {QStringLiteral("Age_Label"), QStringLiteral("Возраст:"), QString::number(data.ExamineeAge)}});
 }
 
 dovrel::Box ScoreMessage(const QString& refusal)

@@ -60,10 +60,10 @@ TMainSarvik_Form::TMainSarvik_Form(TSarvik_Data& data)
         return b;
     };
     Testing_But = button("Testing_But", QStringLiteral("&Тестирование..."), QStringLiteral("Начать тестирование"));
-    InputBlank_But = button("InputBlank_But", QStringLiteral("Ввод ответов с &бланка..."),
-                            QStringLiteral("Ввод данных с бланка"));
-    InputScale_But = button("InputScale_But", QStringLiteral("Ввод &сырых баллов..."),
-                            QStringLiteral("Ввод данных по шкалам"));
+    InputBlank_But =
+        button("InputBlank_But", QStringLiteral("Ввод ответов с &бланка..."), QStringLiteral("Ввод данных с бланка"));
+    InputScale_But =
+        button("InputScale_But", QStringLiteral("Ввод &сырых баллов..."), QStringLiteral("Ввод данных по шкалам"));
     Result_But = button("Result_But", QStringLiteral("&Результаты..."), QStringLiteral("Просмотр результатов"));
     Exit_Button = button("Exit_Button", QStringLiteral("&Закрыть"), QStringLiteral("Закрыть текущее окно"));
     Testing_But->setDefault(true);

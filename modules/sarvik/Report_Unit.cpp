@@ -71,11 +71,21 @@ research::Test ResearchTest(bool demonstrationContent, int rawMaximum, int tMini
     research::Test t{QStringLiteral("sarvik"), TestTitle(), {}, demonstrationContent};
     const QStringList labels = scaleLabels();
     for (int j = 0; j < ScaleCount; ++j)
-        t.scales.push_back(Scale{QString::fromLatin1(ScaleNames[j]), QStringLiteral("Шкала ") + labels[j],
-                                 ScaleKind::RawScore, 0, double(rawMaximum), 0, {}});
+        t.scales.push_back(Scale{QString::fromLatin1(ScaleNames[j]),
+                                 QStringLiteral("Шкала ") + labels[j],
+                                 ScaleKind::RawScore,
+                                 0,
+                                 double(rawMaximum),
+                                 0,
+                                 {}});
     for (int j = 0; j < ScaleCount; ++j)
-        t.scales.push_back(Scale{QString::fromLatin1(ScaleNames[j]), QStringLiteral("Шкала ") + labels[j],
-                                 ScaleKind::TScore, double(tMinimum), double(tMaximum), 0, {}});
+        t.scales.push_back(Scale{QString::fromLatin1(ScaleNames[j]),
+                                 QStringLiteral("Шкала ") + labels[j],
+                                 ScaleKind::TScore,
+                                 double(tMinimum),
+                                 double(tMaximum),
+                                 0,
+                                 {}});
     return t;
 }
 
@@ -90,8 +100,7 @@ std::optional<research::TestResults> CollectResearchData(TSarvik_Data& data, int
                 tRange = tRange ? std::pair(std::min(tRange->first, row[j]), std::max(tRange->second, row[j]))
                                 : std::pair(row[j], row[j]);
     const auto [tMin, tMax] = tRange.value_or(std::pair(0, 0));
-    research::TestResults out{
-        ResearchTest(data.demonstrationContent(), std::max(data.itemCount(), 1), tMin, tMax), {}};
+    research::TestResults out{ResearchTest(data.demonstrationContent(), std::max(data.itemCount(), 1), tMin, tMax), {}};
     const std::vector<ShellExaminee> examinees = data.examineesOf(idDb);
     const bool done = research::eachWithProgress(int(examinees.size()), progress, [&](int i) {
         const ShellExaminee& e = examinees[i];

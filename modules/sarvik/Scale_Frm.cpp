@@ -23,8 +23,7 @@ public:
     explicit ScoreDelegate(QObject* parent)
         : NumberCellDelegate({.typing = QStringLiteral("[0-9]{0,2}"), .followTyping = true}, parent)
         , look_(10, false, false, nullptr)
-    {
-    }
+    {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         look_.paint(painter, option, index);

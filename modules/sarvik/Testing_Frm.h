@@ -36,7 +36,7 @@ private:
     TSarvik_Data& data_;
     std::vector<QChar> buffer_; // index i: the answer to item i (1..N)
     int n_ = 0;
-    int k_ = 1;                 // the item shown; answers 1..k-1 count
+    int k_ = 1; // the item shown; answers 1..k-1 count
     bool finished_ = false;
     bool feminine_ = false;
 

@@ -25,8 +25,8 @@ void ModuleFolder::writeContent(const std::vector<std::tuple<QString, int, int, 
 {
     dovrel::test::ContentTable interpret{QStringLiteral("Interpret"), {}};
     for (const auto& [group, a, b, text] : rows)
-        interpret.rows.push_back({QString::number(interpret.rows.size() + 1), group, QString::number(a),
-                                  QString::number(b), text});
+        interpret.rows.push_back(
+            {QString::number(interpret.rows.size() + 1), group, QString::number(a), QString::number(b), text});
     dovrel::test::compileTestContent(QStringLiteral("colvane"), {interpret},
                                      file(QStringLiteral("DB/Colvane/content.db")));
 }
@@ -72,8 +72,7 @@ QStringList ExportFolder::tempFiles(const QString& pattern) const
 Examinee::Examinee(int id, const QString& fio, const QString& sex, int age, const QString& group,
                    const QString& testDate)
     : ExamineeRecord{id, fio.toUtf8(), sex.toUtf8(), age, group.toUtf8(), testDate.toUtf8(), false}
-{
-}
+{}
 
 ColorRow row(const char* digits)
 {
@@ -85,8 +84,8 @@ ColorRow row(const char* digits)
 
 QJsonObject dumpWorkbook(const QString& path)
 {
-    const QByteArray out = dovrel::test::runPython(
-        dovrel::test::sourceFolder() + QStringLiteral("/tests/support/xlsx_dump.py"), {path});
+    const QByteArray out =
+        dovrel::test::runPython(dovrel::test::sourceFolder() + QStringLiteral("/tests/support/xlsx_dump.py"), {path});
     return QJsonDocument::fromJson(out).object();
 }
 

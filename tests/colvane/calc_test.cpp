@@ -71,9 +71,9 @@ TEST(ColvaneCheckInputData, AcceptsOnlyTwoCompleteRankings)
     ASSERT_TRUE(CheckInputData(entered("01234567"), entered("76543210"), first, second));
     EXPECT_EQ(second, QStringLiteral("7/6/5/4/3/2/1/0"));
 
-    for (auto [a, b] : {std::pair{"3425160_", "34251607"}, std::pair{"34251607", "________"},
-                        std::pair{"34251606", "34251607"}, std::pair{"34251607", "33251607"},
-                        std::pair{"34251687", "34251607"}}) {
+    for (auto [a, b] :
+         {std::pair{"3425160_", "34251607"}, std::pair{"34251607", "________"}, std::pair{"34251606", "34251607"},
+          std::pair{"34251607", "33251607"}, std::pair{"34251687", "34251607"}}) {
         QString f = QStringLiteral("unchanged"), s;
         EXPECT_FALSE(CheckInputData(entered(a), entered(b), f, s)) << a << " " << b;
         EXPECT_EQ(f, QStringLiteral("unchanged"));
@@ -96,9 +96,9 @@ TEST(ColvaneCalcSO, NormOrderAndItsReverse)
 
 TEST(ColvaneCalcSO, EachBoundBelongsToTheHigherLevel)
 {
-    const std::vector<std::pair<double, int>> cases{
-        {0, 1},   {2.5, 1}, {3, 2},  {6.5, 2},  {7, 3},  {12.5, 3}, {13, 4},
-        {20.5, 4}, {21, 5}, {26.5, 5}, {27, 6}, {30.5, 6}, {31, 7}, {32, 7}};
+    const std::vector<std::pair<double, int>> cases{{0, 1},    {2.5, 1},  {3, 2},    {6.5, 2}, {7, 3},
+                                                    {12.5, 3}, {13, 4},   {20.5, 4}, {21, 5},  {26.5, 5},
+                                                    {27, 6},   {30.5, 6}, {31, 7},   {32, 7}};
     for (auto [so, level] : cases)
         EXPECT_EQ(SOLevel(so), level) << so;
 }
@@ -127,9 +127,9 @@ TEST(ColvaneCalcVK, RedAndYellowFirstOrLast)
 
 TEST(ColvaneCalcVK, EachBoundBelongsToTheLowerLevel)
 {
-    const std::vector<std::pair<double, int>> cases{
-        {0.2, 1}, {0.21, 2}, {0.4, 2}, {0.41, 3}, {0.8, 3}, {0.81, 4}, {1.2, 4},
-        {1.21, 5}, {1.9, 5}, {1.91, 6}, {3.1, 6}, {3.11, 7}, {5, 7}};
+    const std::vector<std::pair<double, int>> cases{{0.2, 1},  {0.21, 2}, {0.4, 2},  {0.41, 3}, {0.8, 3},
+                                                    {0.81, 4}, {1.2, 4},  {1.21, 5}, {1.9, 5},  {1.91, 6},
+                                                    {3.1, 6},  {3.11, 7}, {5, 7}};
     for (auto [vk, level] : cases)
         EXPECT_EQ(VKLevel(vk), level) << vk;
 }
@@ -254,25 +254,37 @@ TEST(ColvaneFormatIndexValue, TwoDecimalsRoundedHalfUpInTheLocalesForm)
 TEST(ColvaneInterpretation, NormOrderListsEveryGroupWithItsPairs)
 {
     const ColorRow norm = row("34251607");
-    const auto lookup = [](QChar code, int a, int b) {
-        return QStringLiteral("текст %1%2%3").arg(code).arg(a).arg(b);
-    };
+    const auto lookup = [](QChar code, int a, int b) { return QStringLiteral("текст %1%2%3").arg(code).arg(a).arg(b); };
     const TestReport report = MakeTestReport(norm, norm);
     const auto& g = FunctionGroups();
     using L = InterpretLine;
     const std::vector<L> expected{
         {L::Title, QStringLiteral("Интерпретация")},
-        {L::Caption, QStringLiteral("СО:")},      {L::Text, SOLevelText(1)},
-        {L::Caption, QStringLiteral("ВК:")},      {L::Text, VKLevelText(5)}, // (15/10 + 15/10) / 2 = 1.5
-        {L::Caption, g[0].heading},              {L::PairLabel, QStringLiteral("+3+4")}, {L::Text, lookup('+', 3, 4)},
-        {L::Caption, g[1].heading},              {L::PairLabel, QStringLiteral("*2*5")}, {L::Text, lookup('*', 2, 5)},
-        {L::Caption, g[2].heading},              {L::PairLabel, QStringLiteral("=1=6")}, {L::Text, lookup('=', 1, 6)},
-        {L::Caption, g[3].heading},              {L::PairLabel, QStringLiteral("-0-7")}, {L::Text, lookup('-', 0, 7)},
+        {L::Caption, QStringLiteral("СО:")},
+        {L::Text, SOLevelText(1)},
+        {L::Caption, QStringLiteral("ВК:")},
+        {L::Text, VKLevelText(5)}, // (15/10 + 15/10) / 2 = 1.5
+        {L::Caption, g[0].heading},
+        {L::PairLabel, QStringLiteral("+3+4")},
+        {L::Text, lookup('+', 3, 4)},
+        {L::Caption, g[1].heading},
+        {L::PairLabel, QStringLiteral("*2*5")},
+        {L::Text, lookup('*', 2, 5)},
+        {L::Caption, g[2].heading},
+        {L::PairLabel, QStringLiteral("=1=6")},
+        {L::Text, lookup('=', 1, 6)},
+        {L::Caption, g[3].heading},
+        {L::PairLabel, QStringLiteral("-0-7")},
+        {L::Text, lookup('-', 0, 7)},
         {L::Caption, g[4].heading},
-        {L::PairLabel, QStringLiteral("+3-0")},  {L::Text, lookup('\\', 3, 0)},
-        {L::PairLabel, QStringLiteral("+3-7")},  {L::Text, lookup('\\', 3, 7)},
-        {L::PairLabel, QStringLiteral("+4-0")},  {L::Text, lookup('\\', 4, 0)},
-        {L::PairLabel, QStringLiteral("+4-7")},  {L::Text, lookup('\\', 4, 7)},
+        {L::PairLabel, QStringLiteral("+3-0")},
+        {L::Text, lookup('\\', 3, 0)},
+        {L::PairLabel, QStringLiteral("+3-7")},
+        {L::Text, lookup('\\', 3, 7)},
+        {L::PairLabel, QStringLiteral("+4-0")},
+        {L::Text, lookup('\\', 4, 0)},
+        {L::PairLabel, QStringLiteral("+4-7")},
+        {L::Text, lookup('\\', 4, 7)},
     };
     EXPECT_EQ(BuildInterpretation(report.so, report.vk, report.signs, lookup), expected);
     EXPECT_EQ(g[4].heading, QStringLiteral("Актуальная проблема или поведение, вызванное стрессом:"));
@@ -282,9 +294,8 @@ TEST(ColvaneInterpretation, GroupsWithoutPairsHaveNoHeadingAndMissingTextsLeaveA
 {
     // No "*" and no "-" signs: neither those groups nor the stress group appear.
     const SignRow s = signs({"+3", "+4", "=2", "=5", "=1", "", "", ""});
-    const auto lines = BuildInterpretation({0, 1}, {1, 4}, s, [](QChar, int a, int) {
-        return a == 3 ? QString() : QStringLiteral("есть");
-    });
+    const auto lines = BuildInterpretation(
+        {0, 1}, {1, 4}, s, [](QChar, int a, int) { return a == 3 ? QString() : QStringLiteral("есть"); });
     QStringList texts;
     for (const auto& l : lines)
         texts << l.text;
@@ -321,7 +332,8 @@ TEST(ColvaneInterpretation, EachLineGetsItsLook)
     for (const auto& look : looks) {
         SCOPED_TRACE(block.text().toStdString());
         EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, look.align);
-        const QTextCharFormat chars = block.text().isEmpty() ? block.charFormat() : block.begin().fragment().charFormat();
+        const QTextCharFormat chars =
+            block.text().isEmpty() ? block.charFormat() : block.begin().fragment().charFormat();
         EXPECT_EQ(chars.fontPointSize(), look.size);
         EXPECT_EQ(chars.fontWeight() >= QFont::Bold, look.bold);
         EXPECT_EQ(chars.foreground().color(), look.colour);

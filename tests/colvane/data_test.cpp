@@ -76,7 +76,8 @@ TEST(ColvaneData, CopiesTheShellsRecordAndStampsTheDateWhenStored)
     ModuleFolder folder(ModuleFolder::NoContent);
     dovrel::test::FixedClock clock(QDateTime(QDate(2024, 2, 29), QTime(10, 0)));
     TColvane_Data data;
-    const Examinee shown(12, QStringLiteral("Иванов Иван"), QStringLiteral("М"), 41, QString(), QStringLiteral("5 марта 2003"));
+    const Examinee shown(12, QStringLiteral("Иванов Иван"), QStringLiteral("М"), 41, QString(),
+                         QStringLiteral("5 марта 2003"));
     data.setExaminee(shown.params());
     EXPECT_EQ(data.ExamineeId, 12);
     EXPECT_EQ(data.ExamineeFio, QStringLiteral("Иванов Иван"));
@@ -149,11 +150,22 @@ TEST(ColvaneData, TestedExamineesOfOneDatabaseInTheShellsOrder)
     const int db1 = dovrel::test::addExamineeDatabase(QStringLiteral("Первая"));
     const int db2 = dovrel::test::addExamineeDatabase(QStringLiteral("Вторая"));
     const QString colvane = QStringLiteral("COLVANE");
-    const int a = dovrel::test::addExaminee(
-        {db1, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), QStringLiteral("Группа А"), {{colvane, QDate(2003, 3, 5)}}});
-    dovrel::test::addExaminee({db1, QStringLiteral("Без теста"), 30, QStringLiteral("М"), {}, {{QStringLiteral("QUINDAR"), QDate(2003, 3, 5)}}});
-    dovrel::test::addExaminee({db2, QStringLiteral("Другая база"), 31, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 6)}}});
-    const int b = dovrel::test::addExaminee({db1, QStringLiteral("Седов Пётр"), 52, QStringLiteral("М"), {}, {{colvane, QDate(2004, 1, 2)}}});
+    const int a = dovrel::test::addExaminee({db1,
+                                             QStringLiteral("Орлова Мария"),
+                                             29,
+                                             QStringLiteral("Ж"),
+                                             QStringLiteral("Группа А"),
+                                             {{colvane, QDate(2003, 3, 5)}}});
+    dovrel::test::addExaminee({db1,
+                               QStringLiteral("Без теста"),
+                               30,
+                               QStringLiteral("М"),
+                               {},
+                               {{QStringLiteral("QUINDAR"), QDate(2003, 3, 5)}}});
+    dovrel::test::addExaminee(
+        {db2, QStringLiteral("Другая база"), 31, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 6)}}});
+    const int b = dovrel::test::addExaminee(
+        {db1, QStringLiteral("Седов Пётр"), 52, QStringLiteral("М"), {}, {{colvane, QDate(2004, 1, 2)}}});
 
     TColvane_Data data;
     const auto tested = data.testedExaminees(db1);

@@ -139,8 +139,8 @@ TEST(ColvaneResultWorkbook, EachPressOfExportMakesANewWorkbook)
     EXPECT_EQ(value(dump, "B6"), QStringLiteral("Седов Пётр"));
     EXPECT_EQ(value(dump, "B10"), QStringLiteral("2 января 2004"));
     EXPECT_EQ(value(dump, "K15"), QStringLiteral("3"));
-    EXPECT_EQ(value(dump, "I22"), form.findChild<QTableView*>(QStringLiteral("Zakl_DBGrid"))
-                                       ->model()->index(1, 2).data().toString());
+    EXPECT_EQ(value(dump, "I22"),
+              form.findChild<QTableView*>(QStringLiteral("Zakl_DBGrid"))->model()->index(1, 2).data().toString());
 }
 
 TEST(ColvaneExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
@@ -151,13 +151,22 @@ TEST(ColvaneExamineesWorkbook, LevelsOfEveryTestedExamineeOnTheModelRow)
     dovrel::test::createShellDatabase();
     const int db = dovrel::test::addExamineeDatabase(QStringLiteral("Приём 2003"));
     const QString colvane = QStringLiteral("COLVANE");
-    const int a = dovrel::test::addExaminee(
-        {db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), QStringLiteral("А"), {{colvane, QDate(2003, 3, 5)}}});
-    dovrel::test::addExaminee({db, QStringLiteral("Без рядов"), 30, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 4)}}});
-    const int c = dovrel::test::addExaminee(
-        {db, QStringLiteral("Седов Пётр"), 52, QStringLiteral("М"), QStringLiteral("Б"), {{colvane, QDate(2004, 1, 2)}}});
-    folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));       // СО 1, ВК 5
-    folder.storeRaw(c, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("7/0/6/1/5/2/4/3"));       // СО 7, ВК 2
+    const int a = dovrel::test::addExaminee({db,
+                                             QStringLiteral("Орлова Мария"),
+                                             29,
+                                             QStringLiteral("Ж"),
+                                             QStringLiteral("А"),
+                                             {{colvane, QDate(2003, 3, 5)}}});
+    dovrel::test::addExaminee(
+        {db, QStringLiteral("Без рядов"), 30, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 4)}}});
+    const int c = dovrel::test::addExaminee({db,
+                                             QStringLiteral("Седов Пётр"),
+                                             52,
+                                             QStringLiteral("М"),
+                                             QStringLiteral("Б"),
+                                             {{colvane, QDate(2004, 1, 2)}}});
+    folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7")); // СО 1, ВК 5
+    folder.storeRaw(c, QStringLiteral("7/0/6/1/5/2/4/3"), QStringLiteral("7/0/6/1/5/2/4/3")); // СО 7, ВК 2
 
     TColvane_Data data;
     std::vector<int> progress;
@@ -207,11 +216,16 @@ TEST(ColvaneExamineesWorkbook, ASingleExamineeFillsTheModelRowWithoutAutoFill)
     ExportFolder folder;
     dovrel::test::createShellDatabase();
     const int db = dovrel::test::addExamineeDatabase(QStringLiteral("Одна"));
-    const int a = dovrel::test::addExaminee(
-        {db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
+    const int a = dovrel::test::addExaminee({db,
+                                             QStringLiteral("Орлова Мария"),
+                                             29,
+                                             QStringLiteral("Ж"),
+                                             {},
+                                             {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
     folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     TColvane_Data data;
-    const QJsonObject dump = dumpWorkbook(ExportExaminees(ExamineesBlock(data, data.testedExaminees(db)), QStringLiteral("Одна")));
+    const QJsonObject dump =
+        dumpWorkbook(ExportExaminees(ExamineesBlock(data, data.testedExaminees(db)), QStringLiteral("Одна")));
     EXPECT_EQ(value(dump, "B8"), QStringLiteral("Орлова Мария"));
     EXPECT_EQ(dumpCell(dump, QStringLiteral("G8"))[QStringLiteral("value")].toInt(), 1);
     EXPECT_TRUE(dumpCell(dump, QStringLiteral("F9")).isEmpty()) << "the model row was copied below";
@@ -231,8 +245,12 @@ TEST(ColvaneExamineesWorkbook, ADamagedRowNamesTheExaminee)
     ModuleFolder folder(ModuleFolder::NoContent);
     dovrel::test::createShellDatabase();
     const int db = dovrel::test::addExamineeDatabase(QStringLiteral("База"));
-    const int a = dovrel::test::addExaminee(
-        {db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
+    const int a = dovrel::test::addExaminee({db,
+                                             QStringLiteral("Орлова Мария"),
+                                             29,
+                                             QStringLiteral("Ж"),
+                                             {},
+                                             {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
     folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/0"));
     TColvane_Data data;
     try {
@@ -268,7 +286,11 @@ TEST(ColvaneExamineesWorkbook, DamagedStoredValuesAreToldShortlyNamingTheExamine
         ModuleFolder folder(ModuleFolder::NoContent);
         dovrel::test::createShellDatabase();
         const int db = dovrel::test::addExamineeDatabase(QStringLiteral("База"));
-        const int id = dovrel::test::addExaminee({db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {},
+        const int id = dovrel::test::addExaminee({db,
+                                                  QStringLiteral("Орлова Мария"),
+                                                  29,
+                                                  QStringLiteral("Ж"),
+                                                  {},
                                                   {{QStringLiteral("COLVANE"), QDate(2003, 3, 5)}}});
         folder.storeRaw(id, c.first, good);
         if (c.column)

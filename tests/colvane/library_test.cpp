@@ -177,10 +177,13 @@ TEST(ColvaneShowWind, WithoutTheModuleFolderTheModuleGoesNoFurther)
     folder.copyFromDist(QStringLiteral("Colvane.so"));
     ScriptedDialogs dialogs;
     QObject context;
-    whenModal(&context, QStringLiteral("MainColvane_Form"), [](QWidget* main) {
-        ADD_FAILURE() << "the window opened";
-        main->close();
-    }, 5);
+    whenModal(
+        &context, QStringLiteral("MainColvane_Form"),
+        [](QWidget* main) {
+            ADD_FAILURE() << "the window opened";
+            main->close();
+        },
+        5);
     EXPECT_EQ(showWind(folder, Examinee(7)), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!"));
@@ -199,7 +202,8 @@ TEST(ColvaneExportToExcel, WritesTheLevelsOfTheDatabasesTestedExaminees)
     const int a = dovrel::test::addExaminee(
         {db, QStringLiteral("Орлова Мария"), 29, QStringLiteral("Ж"), {}, {{colvane, QDate(2003, 3, 5)}}});
     dovrel::test::addExaminee({db, QStringLiteral("Не тестирована"), 30, QStringLiteral("Ж"), {}, {}});
-    dovrel::test::addExaminee({other, QStringLiteral("Чужая база"), 31, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 5)}}});
+    dovrel::test::addExaminee(
+        {other, QStringLiteral("Чужая база"), 31, QStringLiteral("М"), {}, {{colvane, QDate(2003, 3, 5)}}});
     const int b = dovrel::test::addExaminee(
         {db, QStringLiteral("Седов Пётр"), 52, QStringLiteral("М"), {}, {{colvane, QDate(2004, 1, 2)}}});
     folder.storeRaw(a, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
@@ -230,7 +234,8 @@ TEST(ColvaneExportToExcel, WithoutTheModuleFolderNoWorkbookIsWritten)
     QDir(folder.file(QStringLiteral("DB/Colvane"))).removeRecursively();
     ScriptedDialogs dialogs;
     EXPECT_EQ(exportToExcel(folder, 1, QStringLiteral("База")), 1);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Не могу открыть базу данных! Не существует папки \\DB\\Colvane\\!")});
     EXPECT_TRUE(folder.tempFiles(QStringLiteral("*.xlsx")).isEmpty());
 }
 
@@ -251,10 +256,9 @@ TEST(ColvaneStoredResults, TellsWhichExamineesHoldARanking)
     EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
 
     // A call it cannot answer leaves the answers alone.
-    EXPECT_EQ(library(folder).call<StoredResultsFunction>("StoredResults",
-                                                          [&](StoredResultsFunction storedResults) {
-                                                              return storedResults(ids.data(), -1, stored.data());
-                                                          }),
+    EXPECT_EQ(library(folder).call<StoredResultsFunction>(
+                  "StoredResults",
+                  [&](StoredResultsFunction storedResults) { return storedResults(ids.data(), -1, stored.data()); }),
               0);
     EXPECT_EQ(stored, (std::vector<uint8_t>{1, 0, 0}));
 }
@@ -266,7 +270,7 @@ TEST(ColvaneShowWind, ALockedModuleDatabaseIsReportedInRussian)
     if (dovrel::test::serverRun())
         GTEST_SKIP() << "a lock on the file; a server's lock waits are tested with the database layer";
     LibraryFolder folder;
-    { TColvane_Data made; } // the answer table, as a previous call left it
+    TColvane_Data{}; // the answer table, as a previous call left it
     dovrel::test::HeldLock lock(folder.file(QStringLiteral("DB/Colvane/user.db")));
     ScriptedDialogs dialogs;
     QObject context;

@@ -11,7 +11,6 @@
 #include "ReportButtons.h"
 #include "Result_Frm.h"
 
-
 #include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -334,9 +333,8 @@ TEST(ColvaneResultForm, NormOrderShownInTablesAndInterpretation)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    Session s(ModuleFolder::ShippedContent,
-              Examinee(7, QStringLiteral("Петрова Анна"), QStringLiteral("Ж"), 34, QStringLiteral("Отдел кадров"),
-                       QStringLiteral("5 марта 2003")));
+    Session s(ModuleFolder::ShippedContent, Examinee(7, QStringLiteral("Петрова Анна"), QStringLiteral("Ж"), 34,
+                                                     QStringLiteral("Отдел кадров"), QStringLiteral("5 марта 2003")));
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("3/4/2/5/1/6/0/7"));
     TResult_Form form(*s.data);
     QLocale::setDefault(before);
@@ -433,9 +431,8 @@ TEST(ColvaneResultForm, WithoutStoredRowsOnlyTheParameterNamesAppear)
 TEST(ColvaneResultForm, PrintsAndSavesTheReportOfWhatItShows)
 {
     ScriptedDialogs dialogs;
-    Session s(ModuleFolder::ShippedContent,
-              Examinee(7, QStringLiteral("Петрова Анна"), QStringLiteral("Ж"), 34, QStringLiteral("Отдел кадров"),
-                       QStringLiteral("5 марта 2003")));
+    Session s(ModuleFolder::ShippedContent, Examinee(7, QStringLiteral("Петрова Анна"), QStringLiteral("Ж"), 34,
+                                                     QStringLiteral("Отдел кадров"), QStringLiteral("5 марта 2003")));
     s.folder.storeRaw(7, QStringLiteral("3/4/2/5/1/6/0/7"), QStringLiteral("4/3/2/5/1/0/6/7"));
     TResult_Form form(*s.data);
     form.show();
@@ -505,4 +502,3 @@ TEST(ColvaneResultForm, ADamagedStoredRowIsReportedAndTheWindowStillOpens)
     EXPECT_EQ(child<QTableView>(form, "Result_DBGrid")->model()->rowCount(), 0);
     EXPECT_EQ(child<QTableView>(form, "Zakl_DBGrid")->model()->rowCount(), 2);
 }
-

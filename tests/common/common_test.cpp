@@ -50,8 +50,9 @@ TEST(Clock, TestsCanFixIt)
 TEST(ModuleList, SectionsInFileOrderWithCaseInsensitiveKeys)
 {
     test::TempProgramFolder folder;
-    folder.writeFile(QStringLiteral("Dovrel_Mod.ini"),
-                     "; modules\n[ZETA]\nmenu=ZETA\nCaption=Тест Z\n\n[ALPHA]\nModule = Alpha.so\nShortCaption=Альфа\n");
+    folder.writeFile(
+        QStringLiteral("Dovrel_Mod.ini"),
+        "; modules\n[ZETA]\nmenu=ZETA\nCaption=Тест Z\n\n[ALPHA]\nModule = Alpha.so\nShortCaption=Альфа\n");
     const auto sections = readModuleList(moduleListPath());
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].name, QStringLiteral("ZETA"));
@@ -92,7 +93,9 @@ TEST(StoredValues, TextsAreReadWholeAndDamageIsSeen)
 {
     auto db = Connection::inMemory();
     auto q = db->prepare(QStringLiteral("SELECT CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT)"));
-    q.bind(1, std::string("11\0" "22", 5));
+    q.bind(1, std::string("11\0"
+                          "22",
+                          5));
     q.bind(2, std::string("\xD0\x9C\xFF", 3)); // "М" and a byte that is not UTF-8
     q.bind(3, std::string("Мужской"));
     ASSERT_TRUE(q.executeStep());
@@ -204,13 +207,13 @@ TEST(ExportFolders, OnlyTheUsersOwnOldExportFoldersAreRemoved)
         }
         QFile::setPermissions(dir.filePath(name + QStringLiteral("/") + files.value(0)), QFileDevice::ReadOwner);
     };
-    folderWith(QStringLiteral("Dovrel-a1B2c3"), {QStringLiteral("Список 2003-03-05 14-07-09.xlsx"),
-                                                 QStringLiteral(".~lock.Список.xlsx#")});
+    folderWith(QStringLiteral("Dovrel-a1B2c3"),
+               {QStringLiteral("Список 2003-03-05 14-07-09.xlsx"), QStringLiteral(".~lock.Список.xlsx#")});
     folderWith(QStringLiteral("Dovrel-zzzzzz"), {QStringLiteral("book.xlsx")});
     folderWith(QStringLiteral("Dovrel-nested"), {QStringLiteral("book.xlsx")});
     dir.mkpath(QStringLiteral("Dovrel-nested/inner"));
-    folderWith(QStringLiteral("Dovrel-abc"), {QStringLiteral("book.xlsx")});      // not the layer's name
-    folderWith(QStringLiteral("Sarvik-a1B2c3"), {QStringLiteral("chart.png")});   // another folder's
+    folderWith(QStringLiteral("Dovrel-abc"), {QStringLiteral("book.xlsx")});    // not the layer's name
+    folderWith(QStringLiteral("Sarvik-a1B2c3"), {QStringLiteral("chart.png")}); // another folder's
     folderWith(QStringLiteral("precious"), {QStringLiteral("data.db")});
     QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(QStringLiteral("Dovrel-link00")));
     QFile plain(dir.filePath(QStringLiteral("Dovrel-file00")));

@@ -40,12 +40,12 @@ TEST(ContentCompiler, TestContentHasTheShippedColumnsAndKeepsItsTexts)
     test::TempProgramFolder folder;
     const QString path = folder.file(QStringLiteral("DB/Colvane/content.db"));
     const QString text = QStringLiteral("Пара\tс табуляцией\nи \\ косой\\n");
-    test::compileTestContent(QStringLiteral("colvane"),
-                             {{QStringLiteral("Interpret"),
-                               {{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("3"), QStringLiteral("4"), text},
-                                {QStringLiteral("2"), QString(), QStringLiteral("5"), QStringLiteral("6"),
-                                 QStringLiteral("x")}}}},
-                             path);
+    test::compileTestContent(
+        QStringLiteral("colvane"),
+        {{QStringLiteral("Interpret"),
+          {{QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("3"), QStringLiteral("4"), text},
+           {QStringLiteral("2"), QString(), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("x")}}}},
+        path);
     Connection db(path, Connection::Mode::ReadOnly);
     QStringList columns;
     auto info = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('Interpret') ORDER BY cid"));
@@ -153,8 +153,8 @@ TEST(ContentCompiler, ABadTableIsToldByFileAndLineInRussian)
     const struct {
         const char* file;
         QByteArray text;
-        const char* where;   // file and line the message names
-        const char* fault;   // a word of the Russian message
+        const char* where; // file and line the message names
+        const char* fault; // a word of the Russian message
     } cases[] = {
         {"Keys.tsv", "Id:INTEGER:PK\tN:INTEGER:PK\n", "Keys.tsv, строка 1", "ключ"},
         {"Keys.tsv", "# keys\nId:INTEGER\tid:TEXT\n", "Keys.tsv, строка 2", "дважды"},

@@ -103,9 +103,10 @@ TEST_F(DataFolder, TheFirstStartMakesAPrivateDataFolderWithTheModuleFolders)
     const QString data = installed.dataFolder();
     for (const char* made : {"DB/Dovrel.db", "DB/Quindar/user.db", "DB/Colvane/user.db"})
         EXPECT_TRUE(QFileInfo(data + QLatin1Char('/') + QLatin1String(made)).isFile()) << made;
-    EXPECT_EQ(QFileInfo(data).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup |
-                                               QFile::ExeOther | QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions()) << "another user could read the examinees";
+    EXPECT_EQ(QFileInfo(data).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther |
+                                               QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions())
+        << "another user could read the examinees";
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("DB/Dovrel.db"))));
 
     // Later starts keep what is there.

@@ -79,8 +79,8 @@ TEST_P(Database, NoCaseOrdersRussianNamesIgnoringCase)
     auto db = open();
     insertNames(*db, {"яков", "Ёлкин", "алексеев", "Борисов", "ежов", "Adams", "Жуков", "ЯКОВЛЕВ"});
     const QStringList expected{QStringLiteral("алексеев"), QStringLiteral("Борисов"), QStringLiteral("ежов"),
-                               QStringLiteral("Ёлкин"),   QStringLiteral("Жуков"),   QStringLiteral("яков"),
-                               QStringLiteral("ЯКОВЛЕВ"), QStringLiteral("Adams")};
+                               QStringLiteral("Ёлкин"),    QStringLiteral("Жуков"),   QStringLiteral("яков"),
+                               QStringLiteral("ЯКОВЛЕВ"),  QStringLiteral("Adams")};
     EXPECT_EQ(texts(db->prepare(QStringLiteral("SELECT name FROM t ORDER BY %1").arg(db->noCase("name")))), expected);
     EXPECT_EQ(compareNoCase(QStringLiteral("ИВАНОВ"), QStringLiteral("иванов")), 0);
     // Compared without regard to letter case too, as the catalogue looks for a database name.
@@ -93,9 +93,10 @@ TEST_P(Database, NoCaseOrdersRussianNamesIgnoringCase)
 TEST_P(Database, EngineOrderIsCompareNoCase)
 {
     QStringList names;
-    for (const char* surname : {"Фёдоров", "Федоров", "Семёнов", "Семенова", "Ёлкин", "Елкина", "ёжиков", "Ежов",
-                                "Эйзен", "Юдин", "Яковлев", "Щукин", "Шубин", "Цой", "Adams", "adler", "Zorin",
-                                "Иванов-Петров", "Иванов Петр", "Иванова", "ИВАНОВ", "Ильин", "Йодко", "Ъ", "Ь"})
+    for (const char* surname :
+         {"Фёдоров",     "Федоров", "Семёнов", "Семенова", "Ёлкин", "Елкина", "ёжиков", "Ежов",  "Эйзен",
+          "Юдин",        "Яковлев", "Щукин",   "Шубин",    "Цой",   "Adams",  "adler",  "Zorin", "Иванов-Петров",
+          "Иванов Петр", "Иванова", "ИВАНОВ",  "Ильин",    "Йодко", "Ъ",      "Ь"})
         for (const char* name : {" Пётр", " анна", " Олег"})
             names << QString::fromUtf8(surname) + QString::fromUtf8(name);
     std::reverse(names.begin(), names.end());

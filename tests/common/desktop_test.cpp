@@ -31,8 +31,9 @@ namespace {
 
 QByteArray helpFile()
 {
-    QByteArray html = "<html><head><meta charset=\"utf-8\"><title>Справка теста</title></head><body>"
-                      "<h1 id=\"1\">Начало</h1><p><a href=\"#far\">Дальше</a> <a href=\"https://example.org/\">Сайт</a></p>";
+    QByteArray html =
+        "<html><head><meta charset=\"utf-8\"><title>Справка теста</title></head><body>"
+        "<h1 id=\"1\">Начало</h1><p><a href=\"#far\">Дальше</a> <a href=\"https://example.org/\">Сайт</a></p>";
     for (int i = 0; i < 200; ++i)
         html += "<p>Абзац, чтобы раздел ушёл далеко вниз.</p>";
     return html + "<h2 id=\"far\">Далеко</h2><p>Конец.</p></body></html>";
@@ -224,10 +225,11 @@ TEST(OpeningStep, ItsBoxShowsOverTheWindowOnScreen)
     dialog.setObjectName(QStringLiteral("Opening"));
     bool shownFirst = false;
     QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
-    EXPECT_EQ(execShown(dialog, [&] {
-                  shownFirst = dialog.isVisible() && dialog.isModal();
-                  Dialogs::refusal(&dialog, QStringLiteral("Неверное количество ответов!"));
-              }),
+    EXPECT_EQ(execShown(dialog,
+                        [&] {
+                            shownFirst = dialog.isVisible() && dialog.isModal();
+                            Dialogs::refusal(&dialog, QStringLiteral("Неверное количество ответов!"));
+                        }),
               QDialog::Accepted);
     EXPECT_TRUE(shownFirst);
     ASSERT_EQ(dialogs.owners.size(), 1u);
@@ -236,12 +238,12 @@ TEST(OpeningStep, ItsBoxShowsOverTheWindowOnScreen)
 
     // A step that closes the window leaves no loop behind; its error is told over the window.
     QDialog closing;
-    EXPECT_EQ(execShown(closing, [&] {
-                  closing.reject();
-                  throw Error(QStringLiteral("Сбой"));
-              }),
+    EXPECT_EQ(execShown(closing,
+                        [&] {
+                            closing.reject();
+                            throw Error(QStringLiteral("Сбой"));
+                        }),
               QDialog::Rejected);
     EXPECT_TRUE(dialogs.last().unforeseen);
     EXPECT_FALSE(closing.isVisible());
 }
-

@@ -39,8 +39,8 @@ QByteArray base64(QStringView text, qsizetype prefix)
 }
 QString unbase64(const QByteArray& bytes, const char* prefix)
 {
-    return QLatin1String(prefix)
-        + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QLatin1String(prefix) +
+           QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 } // namespace
 
@@ -81,8 +81,7 @@ TEST(StoredFormat, FixedVectorsStayReadable)
     const SecureKey databaseKey = keyOfBytes(0x80);
     EXPECT_TRUE(unwrapExamineeKey(databaseKey, 17,
                                   u"$dv1$YGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ30QEQN7R4Sv3lk-mgWVNP_RojAMzj_96wsKtaCb_jbvEW"
-                                  u"CsgtgJ1X1Q5C6jXSbORt")
-                == dataKey);
+                                  u"CsgtgJ1X1Q5C6jXSbORt") == dataKey);
 
     const KeyRecord record = KeyRecord::parse(
         u"$dvkr1$AQUAAAAAAAAAAgEBAAAACAAAAKChoqOkpaanqKmqq6ytrq_AwcLDxMXGx8jJysvMzc7P0NHS09TV1teFReZcNvdNjzcMwwc7zoI6G"
@@ -240,12 +239,15 @@ TEST(KeyRecord, DamagedOrForeignRecordIsRefused)
         unbase64(flipped, "$dvkr1$"),
         text.chopped(3),
         QString(text).replace(QStringLiteral("$dvkr1$"), QStringLiteral("$dvkr2$")),
-        forged([](QByteArray& b) { b[0] = 2; }),                                 // a version not known here
-        forged([](QByteArray& b) { b[1] = 4; }),                                 // names database 4
-        forged([](QByteArray& b) { b[9] = 3; }),                                 // three slots
-        forged([](QByteArray& b) { b[10] = 2; }),                                // password slot marked as code
-        forged([](QByteArray& b) { b[18] = 0x10; }),                             // 256 GiB of memory
-        forged([](QByteArray& b) { b.remove(10, 97); b[9] = 1; }),               // the code's slot alone
+        forged([](QByteArray& b) { b[0] = 2; }),     // a version not known here
+        forged([](QByteArray& b) { b[1] = 4; }),     // names database 4
+        forged([](QByteArray& b) { b[9] = 3; }),     // three slots
+        forged([](QByteArray& b) { b[10] = 2; }),    // password slot marked as code
+        forged([](QByteArray& b) { b[18] = 0x10; }), // 256 GiB of memory
+        forged([](QByteArray& b) {
+            b.remove(10, 97);
+            b[9] = 1;
+        }), // the code's slot alone
         QString(),
     };
     for (const QString& c : cases)
@@ -289,8 +291,8 @@ TEST_F(Envelope, ChangingThePasswordRewrapsOnlyTheDatabaseKey)
     EXPECT_TRUE(again.openWithRecoveryCode(code) == databaseKey) << "the recovery code stays valid";
     // Stronger limits later: the same password wrapped anew.
     const KdfLimits stronger{2, 16};
-    const KeyRecord raised
-        = KeyRecord::parse(again.withPassword(databaseKey, QStringLiteral("новый"), stronger).toText(), 1);
+    const KeyRecord raised =
+        KeyRecord::parse(again.withPassword(databaseKey, QStringLiteral("новый"), stronger).toText(), 1);
     EXPECT_EQ(raised.passwordLimits(), stronger);
     EXPECT_TRUE(raised.open(QStringLiteral("новый")) == databaseKey);
 }

@@ -54,8 +54,8 @@ void writeContent(const ContentTables& t)
     }
     dovrel::test::ContentTable keys{QStringLiteral("Keys"), {}};
     for (const KeyRow& k : t.keys)
-        keys.rows.push_back({number(keys.rows.size() + 1), number(k.question), number(k.factor), number(k.ballTwo),
-                             number(k.ballOne)});
+        keys.rows.push_back(
+            {number(keys.rows.size() + 1), number(k.question), number(k.factor), number(k.ballTwo), number(k.ballOne)});
     dovrel::test::ContentTable ages{QStringLiteral("Ages"), {}};
     for (const AgeRow& a : t.ages)
         ages.rows.push_back({number(a.id), a.sex, number(a.ageMin), number(a.ageMax)});
@@ -74,7 +74,7 @@ void writeContent(const ContentTables& t)
 
 void storeUserRow(const UserRow& row, bool typeFormNull)
 {
-    { TQuindar_Data made; } // the module makes its table on first use
+    TQuindar_Data{}; // the module makes its table on first use
     const auto db = dovrel::test::openAnswers(QStringLiteral("Quindar"));
     auto q = db->prepare(QStringLiteral("INSERT INTO \"User\" VALUES (?, ?, ?, ?) ON CONFLICT (User_ID) DO UPDATE SET "
                                         "Blank_Data = excluded.Blank_Data, Balls_Data = excluded.Balls_Data, "

@@ -17,7 +17,9 @@ namespace quindar::test {
 
 // The examinee of the Quindar tests.
 struct Examinee : dovrel::test::ExamineeRecord {
-    Examinee() : ExamineeRecord{1, "Петрова Анна Сергеевна", "Ж", 30, "Группа 1", {}, false} {}
+    Examinee()
+        : ExamineeRecord{1, "Петрова Анна Сергеевна", "Ж", 30, "Группа 1", {}, false}
+    {}
 };
 
 using dovrel::test::child;
@@ -37,7 +39,7 @@ struct ContentTables {
     std::vector<AgeRow> ages;
     std::vector<std::pair<int, Band>> norm; // (ID_Age, band)
     std::vector<Band> normSecond;
-    int questionCount = 3;                  // statements "Утверждение n (A)" with answers "n.1" ...
+    int questionCount = 3; // statements "Утверждение n (A)" with answers "n.1" ...
 };
 
 // Every primary raw score 0..26 of group idAge falls into one band: 0..2 -> 1, 3..5 -> 2, ..., 24..26 -> 9.

@@ -45,12 +45,13 @@ TEST(ExtractDelimitedField, EveryDelimiterSeparates)
         const char* field;
     };
     const Case cases[] = {
-        {1, "12-5-7", "12"}, {2, "12-5-7", "5"},  {3, "12-5-7", "7"}, {4, "12-5-7", ""},
-        {2, "12--7", ""},    {3, "12--7", "7"},   {1, "-5", ""},      {2, "-5", "5"},
-        {1, "", ""},         {1, "abc", "abc"},   {2, "1-2-", "2"},   {3, "1-2-", ""},
+        {1, "12-5-7", "12"}, {2, "12-5-7", "5"}, {3, "12-5-7", "7"}, {4, "12-5-7", ""},
+        {2, "12--7", ""},    {3, "12--7", "7"},  {1, "-5", ""},      {2, "-5", "5"},
+        {1, "", ""},         {1, "abc", "abc"},  {2, "1-2-", "2"},   {3, "1-2-", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExtractDelimitedField(c.n, QString::fromUtf8(c.text), QStringLiteral("-")), QString::fromUtf8(c.field))
+        EXPECT_EQ(ExtractDelimitedField(c.n, QString::fromUtf8(c.text), QStringLiteral("-")),
+                  QString::fromUtf8(c.field))
             << c.n << " of " << c.text;
     EXPECT_EQ(ExtractDelimitedField(2, QStringLiteral("a;b,c"), QStringLiteral(";,")), QStringLiteral("b"));
 }
@@ -78,12 +79,12 @@ TEST(DecodeRawScores, CorruptStringsAreReportedNotScored)
 {
     const QString good = QStringList(18, QStringLiteral("5")).join(QLatin1Char('-'));
     const QString corrupt[] = {
-        QString(),                                           // nothing stored
-        QStringList(17, QStringLiteral("5")).join('-'),      // a field missing at the end
-        QString(good).replace(1, 1, QStringLiteral("--")),    // "5--5...": adjacent "-" enclose an empty field
-        QString(good).replace(0, 1, QStringLiteral("x")),    // not a number
-        QString(good).replace(0, 1, QStringLiteral("27")),   // above the largest raw score
-        QString(good).replace(0, 1, QStringLiteral("-1")),   // "-" separates: an empty first field
+        QString(),                                         // nothing stored
+        QStringList(17, QStringLiteral("5")).join('-'),    // a field missing at the end
+        QString(good).replace(1, 1, QStringLiteral("--")), // "5--5...": adjacent "-" enclose an empty field
+        QString(good).replace(0, 1, QStringLiteral("x")),  // not a number
+        QString(good).replace(0, 1, QStringLiteral("27")), // above the largest raw score
+        QString(good).replace(0, 1, QStringLiteral("-1")), // "-" separates: an empty first field
     };
     for (const QString& s : corrupt) {
         try {
@@ -134,7 +135,7 @@ TEST(DecodeAnswers, ANulOrUnreadableByteAnywhereIsCorrupt)
     } cases[] = {
         {ones.left(10) + QChar(0) + ones.mid(11), "утверждения 11 стоит «�»"}, // once read as ten answers
         {ones.left(10) + QChar(QChar::ReplacementCharacter) + ones.mid(11), "утверждения 11"},
-        {ones + QChar(0), "после ответа на утверждение 187"},                // past the items, read no further
+        {ones + QChar(0), "после ответа на утверждение 187"}, // past the items, read no further
     };
     for (const auto& c : cases) {
         try {
@@ -159,19 +160,19 @@ TEST(DecodeAnswers, ANulOrUnreadableByteAnywhereIsCorrupt)
 TEST(ComputeRawScores, KeyRules)
 {
     Answers a{};
-    a[0] = 1;  // item 1
-    a[1] = 2;  // item 2
-    a[2] = 3;  // item 3
+    a[0] = 1; // item 1
+    a[1] = 2; // item 2
+    a[2] = 3; // item 3
     // item 4 unanswered
     const std::vector<KeyRow> keys = {
-        {1, 1, 1, 2},    // A: answer 1 earns 2
-        {2, 1, 3, 2},    // A: answer 2 earns 1
-        {3, 1, 1, 2},    // A: answer 3 earns nothing
-        {4, 3, 0, 0},    // C: an unanswered item scores nothing even against a key of 0
-        {1, 0, 1, 1},    // Factor 0: ignored whatever it holds
-        {2, 17, 2, 2},   // MD: Ball_two is tested first, equal numbers give 2
-        {3, 18, 3, 1},   // FB: the same item scores a second scale
-        {1, 2, 0, 1},    // B: one point for the right alternative
+        {1, 1, 1, 2},  // A: answer 1 earns 2
+        {2, 1, 3, 2},  // A: answer 2 earns 1
+        {3, 1, 1, 2},  // A: answer 3 earns nothing
+        {4, 3, 0, 0},  // C: an unanswered item scores nothing even against a key of 0
+        {1, 0, 1, 1},  // Factor 0: ignored whatever it holds
+        {2, 17, 2, 2}, // MD: Ball_two is tested first, equal numbers give 2
+        {3, 18, 3, 1}, // FB: the same item scores a second scale
+        {1, 2, 0, 1},  // B: one point for the right alternative
     };
     RawScores expected{};
     expected[0] = 3;
@@ -185,8 +186,8 @@ TEST(ComputeRawScores, KeysOutsideTheItemsAndScalesTouchNothing)
 {
     Answers a;
     a.fill(1);
-    const std::vector<KeyRow> keys = {{0, 1, 1, 1}, {188, 1, 1, 1}, {-5, 1, 1, 1}, {5, 19, 1, 1}, {5, -1, 1, 1},
-                                      {187, 18, 1, 1}};
+    const std::vector<KeyRow> keys = {{0, 1, 1, 1},  {188, 1, 1, 1}, {-5, 1, 1, 1},
+                                      {5, 19, 1, 1}, {5, -1, 1, 1},  {187, 18, 1, 1}};
     RawScores expected{};
     expected[17] = 2;
     EXPECT_EQ(ComputeRawScores(a, keys), expected);
@@ -210,7 +211,9 @@ TEST(ComputeSecondOrder, TheWeightedSums)
 TEST(FindNormGroup, AgeEdgesAreInclusiveAndExactlyOneGroupCounts)
 {
     ContentTables t = plainContent();
-    t.ages = {{1, QStringLiteral("М"), 16, 29}, {2, QStringLiteral("М"), 30, 120}, {3, QStringLiteral("Ж"), 16, 40},
+    t.ages = {{1, QStringLiteral("М"), 16, 29},
+              {2, QStringLiteral("М"), 30, 120},
+              {3, QStringLiteral("Ж"), 16, 40},
               {4, QStringLiteral("Ж"), 40, 120}};
     ModuleFolder folder(t);
     TQuindar_Data data;
@@ -220,11 +223,17 @@ TEST(FindNormGroup, AgeEdgesAreInclusiveAndExactlyOneGroupCounts)
         int group;
     };
     const Case cases[] = {
-        {"М", 16, 1}, {"М", 29, 1}, {"М", 30, 2}, {"М", 120, 2},
-        {"М", 15, 0}, {"М", 121, 0},
-        {"Ж", 39, 3}, {"Ж", 40, 0},             // two groups overlap at 40
-        {"", 30, 0}, {"м", 30, 0},               // no sex, a sex code the norms do not know
-        {"М' OR '1'='1", 30, 0},                 // the sex code is a value, never part of the statement
+        {"М", 16, 1},
+        {"М", 29, 1},
+        {"М", 30, 2},
+        {"М", 120, 2},
+        {"М", 15, 0},
+        {"М", 121, 0},
+        {"Ж", 39, 3},
+        {"Ж", 40, 0}, // two groups overlap at 40
+        {"", 30, 0},
+        {"м", 30, 0},            // no sex, a sex code the norms do not know
+        {"М' OR '1'='1", 30, 0}, // the sex code is a value, never part of the statement
     };
     for (const Case& c : cases) {
         int group = 0;
@@ -243,7 +252,7 @@ TEST(ComputeStens, BandEdgesAreInclusive)
     RawScores raw{};
     for (int i = 0; i < 16; ++i)
         raw[i] = (i % 2) ? 3 * (i % 8) + 2 : 3 * (i % 9); // the upper end of a band, or the lower end of another
-    raw[16] = raw[17] = 99;                        // MD and FB have no stens
+    raw[16] = raw[17] = 99;                               // MD and FB have no stens
     Stens stens{};
     ComputeStens(data, raw, 1, stens);
     for (int i = 0; i < 16; ++i)
@@ -264,7 +273,7 @@ TEST(ComputeStens, AMissingOrDoubledBandStopsAtItsFactor)
         return dovrel::test::scoringRefusal([&] { ComputeStens(data, raw, group, stens); });
     };
     EXPECT_EQ(refusal(1), QStringLiteral("Невозможно определить значение стена 9"));
-    EXPECT_EQ(stens[7], 4);  // factors before 9 were set
+    EXPECT_EQ(stens[7], 4); // factors before 9 were set
     EXPECT_EQ(stens[8], 0);
 
     stens = {};
@@ -284,7 +293,9 @@ TEST(ComputeSecondStens, NegativeSumsAndMissingBands)
     SecondStens stens{};
     ComputeSecondStens(data, {-14, 35, 30, 39}, stens);
     EXPECT_EQ(stens, (SecondStens{1, 2, 3, 4}));
-    EXPECT_EQ(dovrel::test::scoringRefusal([&] { ComputeSecondStens(data, {65, 35, 30, 40}, stens); }),
+    EXPECT_EQ(dovrel::test::scoringRefusal([&] {
+                  ComputeSecondStens(data, {65, 35, 30, 40}, stens);
+              }),
               QStringLiteral("Невозможно определить значение стена 4"));
 }
 

@@ -53,8 +53,7 @@ protected:
     }
 
     // An examinee of the database; tested when `tested` is valid.
-    int add(const QString& fio, int age, const QString& sex, const QString& group, const QDate& tested,
-            int db = 0)
+    int add(const QString& fio, int age, const QString& sex, const QString& group, const QDate& tested, int db = 0)
     {
         ExamineeRow row;
         row.dbId = db ? db : dbId;
@@ -83,9 +82,9 @@ protected:
         EXPECT_EQ(books.size(), 1) << books.join(' ').toStdString();
         if (books.size() != 1)
             return {};
-        const QByteArray out = dovrel::test::runPython(
-            dovrel::test::sourceFolder() + QStringLiteral("/tests/support/xlsx_dump.py"),
-            {books.first(), QStringLiteral("--range"), range});
+        const QByteArray out =
+            dovrel::test::runPython(dovrel::test::sourceFolder() + QStringLiteral("/tests/support/xlsx_dump.py"),
+                                    {books.first(), QStringLiteral("--range"), range});
         return QJsonDocument::fromJson(out).object().value("sheets").toArray().first().toObject();
     }
 
@@ -219,8 +218,8 @@ TEST_F(QuindarExport, AnExamineeOutsideTheNormsStopsTheWholeExport)
     storeUserRow({ok, answers(1), QString(), 0});
     storeUserRow({old, answers(1), QString(), 0});
     EXPECT_EQ(module.exportToExcel(dbId, kDatabase), 1);
-    EXPECT_EQ(dialogs.texts(), (QStringList{"Не корректный возраст или пол!",
-                                            "Ошибка в расчетах! Дальнейшее продолжение невозможно!"}));
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"Не корректный возраст или пол!", "Ошибка в расчетах! Дальнейшее продолжение невозможно!"}));
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Ошибка расчета"));
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Ошибка в расчетах!"));
     EXPECT_TRUE(tempFiles(QStringLiteral("*.xlsx")).isEmpty());
@@ -349,22 +348,21 @@ TEST_F(QuindarExport, TheExamineeSheetHoldsWhatTheResultsWindowShows)
     e.testDate = "5 марта 2003";
     QStringList raw, stens, second;
     QSize page;
-    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
-        .on("Result_Form", [&](QWidget* w) {
-            auto read = [w](const char* grid) {
-                QStringList values;
-                auto* g = child<QTableWidget>(w, grid);
-                for (int i = 0; i < g->columnCount(); ++i)
-                    values << g->item(0, i)->text();
-                return values;
-            };
-            raw = read("Balls_Grid");
-            stens = read("Sten_Grid");
-            second = read("StenSecond_Grid");
-            page = child<QTabWidget>(w, "Res_PageControl")->currentWidget()->size();
-            click(w, "Excel_But"); // from the tables: the chart's tab was never opened
-            click(w, "Close_But");
-        });
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); }).on("Result_Form", [&](QWidget* w) {
+        auto read = [w](const char* grid) {
+            QStringList values;
+            auto* g = child<QTableWidget>(w, grid);
+            for (int i = 0; i < g->columnCount(); ++i)
+                values << g->item(0, i)->text();
+            return values;
+        };
+        raw = read("Balls_Grid");
+        stens = read("Sten_Grid");
+        second = read("StenSecond_Grid");
+        page = child<QTabWidget>(w, "Res_PageControl")->currentWidget()->size();
+        click(w, "Excel_But"); // from the tables: the chart's tab was never opened
+        click(w, "Close_But");
+    });
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
     script.start();
     EXPECT_EQ(module.showWind(e.params()), 0);
@@ -403,14 +401,13 @@ TEST_F(QuindarExport, TheTemporaryPictureGoesAlsoWhenTheExportFails)
 {
     storeUserRow({1, answers(4), QString(), 0});
     QFile::remove(folder.file(QStringLiteral("Templates/Quindar.json")));
-    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
-        .on("Result_Form", [&](QWidget* w) {
-            click(w, "Excel_But");
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_TRUE(dialogs.last().unforeseen);
-            EXPECT_TRUE(w->isVisible());
-            click(w, "Close_But");
-        });
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); }).on("Result_Form", [&](QWidget* w) {
+        click(w, "Excel_But");
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(dialogs.last().unforeseen);
+        EXPECT_TRUE(w->isVisible());
+        click(w, "Close_But");
+    });
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Exit_Button"); });
     script.start();
     module.showWind(Examinee{}.params());

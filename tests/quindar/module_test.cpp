@@ -55,10 +55,11 @@ protected:
     void startTest(int form)
     {
         script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
-            .on("Instr_Form", [](QWidget* w) {
-                EXPECT_FALSE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
-                press(w, Qt::Key_Return);
-            })
+            .on("Instr_Form",
+                [](QWidget* w) {
+                    EXPECT_FALSE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
+                    press(w, Qt::Key_Return);
+                })
             .on("SelectType_Form", [form](QWidget* w) {
                 EXPECT_TRUE(child<QRadioButton>(w, "TypeQ_A")->isChecked());
                 if (form == 1)
@@ -79,15 +80,11 @@ protected:
         storeUserRow({1, QString(), raw.join('-'), 0}, true);
         return raw;
     }
-    bool resultsOffered()
-    {
-        return resultsOffered_;
-    }
+    bool resultsOffered() { return resultsOffered_; }
     void noteResultsButton()
     {
-        script.on("MainQuindar_Form", [this](QWidget* w) {
-            resultsOffered_ = child<QWidget>(w, "Result_But")->isEnabled();
-        });
+        script.on("MainQuindar_Form",
+                  [this](QWidget* w) { resultsOffered_ = child<QWidget>(w, "Result_But")->isEnabled(); });
     }
     uint8_t run(const Examinee& e = {})
     {
@@ -114,7 +111,8 @@ TEST_F(QuindarModule, RefusesAMissingSexAndAgesBelowSixteen)
         bool nullSex;
         bool opens;
     };
-    for (const Case c : {Case{15, false, false}, Case{-1, false, false}, Case{40, true, false}, Case{16, false, true}}) {
+    for (const Case c :
+         {Case{15, false, false}, Case{-1, false, false}, Case{40, true, false}, Case{16, false, true}}) {
         dialogs.shown.clear();
         Examinee e;
         e.age = c.age;
@@ -282,12 +280,13 @@ TEST_F(QuindarModule, AnUnreadableInstructionIsReportedAndTheTestGoesOn)
 {
     QFile::remove(folder.file("Quindar_Instr.html"));
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Test_But"); })
-        .on("Instr_Form", [&](QWidget* w) {
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_TRUE(dialogs.last().unforeseen);
-            EXPECT_TRUE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
-            press(w, Qt::Key_Escape);
-        })
+        .on("Instr_Form",
+            [&](QWidget* w) {
+                ASSERT_EQ(dialogs.shown.size(), 1u);
+                EXPECT_TRUE(dialogs.last().unforeseen);
+                EXPECT_TRUE(child<QTextBrowser>(w, "Instr_RichEdit")->toPlainText().isEmpty());
+                press(w, Qt::Key_Escape);
+            })
         .on("SelectType_Form", [](QWidget* w) { press(w, Qt::Key_Escape); });
     closeMain();
     EXPECT_EQ(run(), 0);
@@ -298,55 +297,53 @@ TEST_F(QuindarModule, TheResultsWindowShowsScoresAndTheProfile)
     storeRawScores3To20();
     Examinee e;
     e.testDate = "5 марта 2003";
-    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
-        .on("Result_Form", [](QWidget* w) {
-            EXPECT_EQ(child<QTabWidget>(w, "Res_PageControl")->currentWidget()->objectName(),
-                      QStringLiteral("Table_Tab"));
-            EXPECT_EQ(child<QLabel>(w, "FIO_Label")->text(), QStringLiteral("Петрова Анна Сергеевна"));
-            EXPECT_EQ(child<QLabel>(w, "Sex_Label")->text(), QStringLiteral("Женский"));
-            EXPECT_EQ(child<QLabel>(w, "Age_Label")->text(), QStringLiteral("30"));
-            EXPECT_EQ(child<QLabel>(w, "Group_Label")->text(), QStringLiteral("Группа 1"));
-            EXPECT_EQ(child<QLabel>(w, "Date_Label")->text(), QStringLiteral("5 марта 2003"));
-            auto* balls = child<QTableWidget>(w, "Balls_Grid");
-            ASSERT_EQ(balls->columnCount(), 18);
-            EXPECT_EQ(balls->horizontalHeaderItem(17)->text(), QStringLiteral("FB"));
-            for (int i = 0; i < 18; ++i)
-                EXPECT_EQ(balls->item(0, i)->text(), QString::number(i + 3));
-            auto* stens = child<QTableWidget>(w, "Sten_Grid");
-            auto* second = child<QTableWidget>(w, "StenSecond_Grid");
-            ASSERT_EQ(stens->columnCount(), 16);
-            ASSERT_EQ(second->columnCount(), 4);
-            EXPECT_EQ(second->horizontalHeaderItem(3)->text(), QStringLiteral("FS"));
-            for (int i = 0; i < 4; ++i)
-                EXPECT_GE(second->item(0, i)->text().toInt(), 1);
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); }).on("Result_Form", [](QWidget* w) {
+        EXPECT_EQ(child<QTabWidget>(w, "Res_PageControl")->currentWidget()->objectName(), QStringLiteral("Table_Tab"));
+        EXPECT_EQ(child<QLabel>(w, "FIO_Label")->text(), QStringLiteral("Петрова Анна Сергеевна"));
+        EXPECT_EQ(child<QLabel>(w, "Sex_Label")->text(), QStringLiteral("Женский"));
+        EXPECT_EQ(child<QLabel>(w, "Age_Label")->text(), QStringLiteral("30"));
+        EXPECT_EQ(child<QLabel>(w, "Group_Label")->text(), QStringLiteral("Группа 1"));
+        EXPECT_EQ(child<QLabel>(w, "Date_Label")->text(), QStringLiteral("5 марта 2003"));
+        auto* balls = child<QTableWidget>(w, "Balls_Grid");
+        ASSERT_EQ(balls->columnCount(), 18);
+        EXPECT_EQ(balls->horizontalHeaderItem(17)->text(), QStringLiteral("FB"));
+        for (int i = 0; i < 18; ++i)
+            EXPECT_EQ(balls->item(0, i)->text(), QString::number(i + 3));
+        auto* stens = child<QTableWidget>(w, "Sten_Grid");
+        auto* second = child<QTableWidget>(w, "StenSecond_Grid");
+        ASSERT_EQ(stens->columnCount(), 16);
+        ASSERT_EQ(second->columnCount(), 4);
+        EXPECT_EQ(second->horizontalHeaderItem(3)->text(), QStringLiteral("FS"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_GE(second->item(0, i)->text().toInt(), 1);
 
-            // The profile: one bar per primary factor with the sten, red lines at 3.5 and 7.5.
-            QChart* chart = child<QChartView>(w, "Result_Chart")->chart();
-            auto series = [chart](const char* name) {
-                for (QAbstractSeries* s : chart->series())
-                    if (s->objectName() == QLatin1String(name))
-                        return s;
-                return static_cast<QAbstractSeries*>(nullptr);
-            };
-            auto* bars = qobject_cast<QBarSeries*>(series("Series1"));
-            ASSERT_NE(bars, nullptr);
-            ASSERT_EQ(bars->barSets().size(), 1);
-            QBarSet* set = bars->barSets().first();
-            ASSERT_EQ(set->count(), 16);
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(set->at(i), stens->item(0, i)->text().toInt()) << i;
-            EXPECT_EQ(set->color(), QColor(0, 255, 255));
-            EXPECT_TRUE(bars->isLabelsVisible());
-            for (const auto& [name, y] : {std::pair{"Series2", 3.5}, std::pair{"Series3", 7.5}}) {
-                auto* line = qobject_cast<QLineSeries*>(series(name));
-                ASSERT_NE(line, nullptr);
-                ASSERT_EQ(line->count(), 16);
-                EXPECT_EQ(line->at(0), QPointF(0, y));
-                EXPECT_EQ(line->at(15), QPointF(15, y));
-                EXPECT_EQ(line->pen().color(), QColor(Qt::red));
-            }
-            press(w, Qt::Key_Escape);
-        });
+        // The profile: one bar per primary factor with the sten, red lines at 3.5 and 7.5.
+        QChart* chart = child<QChartView>(w, "Result_Chart")->chart();
+        auto series = [chart](const char* name) {
+            for (QAbstractSeries* s : chart->series())
+                if (s->objectName() == QLatin1String(name))
+                    return s;
+            return static_cast<QAbstractSeries*>(nullptr);
+        };
+        auto* bars = qobject_cast<QBarSeries*>(series("Series1"));
+        ASSERT_NE(bars, nullptr);
+        ASSERT_EQ(bars->barSets().size(), 1);
+        QBarSet* set = bars->barSets().first();
+        ASSERT_EQ(set->count(), 16);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(set->at(i), stens->item(0, i)->text().toInt()) << i;
+        EXPECT_EQ(set->color(), QColor(0, 255, 255));
+        EXPECT_TRUE(bars->isLabelsVisible());
+        for (const auto& [name, y] : {std::pair{"Series2", 3.5}, std::pair{"Series3", 7.5}}) {
+            auto* line = qobject_cast<QLineSeries*>(series(name));
+            ASSERT_NE(line, nullptr);
+            ASSERT_EQ(line->count(), 16);
+            EXPECT_EQ(line->at(0), QPointF(0, y));
+            EXPECT_EQ(line->at(15), QPointF(15, y));
+            EXPECT_EQ(line->pen().color(), QColor(Qt::red));
+        }
+        press(w, Qt::Key_Escape);
+    });
     closeMain();
     EXPECT_EQ(run(e), 0);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -445,11 +442,12 @@ TEST_F(QuindarModule, APaperSheetTypedByKeyboardGivesResultsFromItsAnswers)
 {
     const QString typed = QStringLiteral("3213213213");
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Blank_But"); })
-        .on("Blank_Form", [&](QWidget* w) {
-            for (const QChar c : typed)
-                press(w, Qt::Key_0 + c.digitValue());
-            press(w, Qt::Key_Return);
-        })
+        .on("Blank_Form",
+            [&](QWidget* w) {
+                for (const QChar c : typed)
+                    press(w, Qt::Key_0 + c.digitValue());
+                press(w, Qt::Key_Return);
+            })
         .on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
         .on("Result_Form", [&](QWidget* w) {
             // Only the ten answers score: the key points of items 1..10, added up here from the content.
@@ -477,16 +475,17 @@ TEST_F(QuindarModule, RawScoresSavedInTheCallShowTodaysDate)
     e.testDate = "5 марта 2003";
     noteResultsButton();
     script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Balls_But"); })
-        .on("Balls_Form", [](QWidget* w) {
-            auto* grid = child<QTableWidget>(w, "Balls_DBGrid");
-            for (int i = 0; i < 18; ++i) {
-                auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
-                ASSERT_NE(editor, nullptr);
-                QTest::keyClicks(editor, QString::number(i + 5));
-                QTest::keyClick(editor, Qt::Key_Return);
-            }
-            click(w, "Ok_But");
-        })
+        .on("Balls_Form",
+            [](QWidget* w) {
+                auto* grid = child<QTableWidget>(w, "Balls_DBGrid");
+                for (int i = 0; i < 18; ++i) {
+                    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+                    ASSERT_NE(editor, nullptr);
+                    QTest::keyClicks(editor, QString::number(i + 5));
+                    QTest::keyClick(editor, Qt::Key_Return);
+                }
+                click(w, "Ok_But");
+            })
         .on("MainQuindar_Form", [](QWidget* w) { click(w, "Result_But"); })
         .on("Result_Form", [](QWidget* w) {
             EXPECT_EQ(child<QLabel>(w, "Date_Label")->text(), QStringLiteral("9 апреля 2024"));
@@ -538,8 +537,9 @@ TEST_F(QuindarModule, ANestedCallIsRefused)
 TEST_F(QuindarModule, ASheetWithoutStoredAnswersSaysSoOverTheSheet)
 {
     storeUserRow({1, QString(), QStringList(18, QStringLiteral("5")).join('-'), 0});
-    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Blank_But"); })
-        .on("Blank_Form", [](QWidget* w) { click(w, "Cancel_But"); });
+    script.on("MainQuindar_Form", [](QWidget* w) { click(w, "Blank_But"); }).on("Blank_Form", [](QWidget* w) {
+        click(w, "Cancel_But");
+    });
     closeMain();
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Неверное количество ответов!")});
@@ -592,4 +592,3 @@ TEST_F(QuindarModule, TheMainWindowTakesTheKeysAgainWhenAResultsWindowCloses)
         });
     EXPECT_EQ(run(), 0);
 }
-

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace quindar;
-using quindar::test::storeUserRow;
 using quindar::test::storedRow;
+using quindar::test::storeUserRow;
 
 namespace {
 
@@ -122,8 +122,8 @@ TEST_F(QuindarWindows, OnlyAnswerCellsCanBecomeCurrent)
     form.show();
     QTableWidget* grid = form.Blank_Grid;
     grid->setCurrentCell(3, 5);
-    for (const auto& [row, column] : {std::pair{0, 0}, std::pair{3, 4}, std::pair{13, 15}, std::pair{24, 14},
-                                      std::pair{12, 15}}) {
+    for (const auto& [row, column] :
+         {std::pair{0, 0}, std::pair{3, 4}, std::pair{13, 15}, std::pair{24, 14}, std::pair{12, 15}}) {
         clickCell(grid, row, column);
         EXPECT_EQ(grid->currentRow(), 3) << row << "," << column;
         EXPECT_EQ(grid->currentColumn(), 5) << row << "," << column;
@@ -180,9 +180,9 @@ TEST_F(QuindarWindows, TheSheetShowsWhatIsStored)
     full[186] = QLatin1Char('3');
     const Case cases[] = {
         {full, 1, false},
-        {QStringLiteral("31"), 0, true},                 // short: the cells past its end stay empty
-        {full + QStringLiteral("1"), 1, true},           // long: the first 187 are shown
-        {QString(), 0, true},                            // only raw scores: an empty sheet
+        {QStringLiteral("31"), 0, true},       // short: the cells past its end stay empty
+        {full + QStringLiteral("1"), 1, true}, // long: the first 187 are shown
+        {QString(), 0, true},                  // only raw scores: an empty sheet
     };
     for (const Case& c : cases) {
         dialogs.shown.clear();
@@ -200,7 +200,8 @@ TEST_F(QuindarWindows, TheSheetShowsWhatIsStored)
             shown += text.isEmpty() ? QStringLiteral("0") : text;
         }
         EXPECT_EQ(shown, (c.stored + QString(187, QLatin1Char('0'))).left(187)) << c.stored.size();
-        EXPECT_EQ(form.TypeForm_ComboBox->currentText(), c.typeForm ? QStringLiteral("Форма Б") : QStringLiteral("Форма А"));
+        EXPECT_EQ(form.TypeForm_ComboBox->currentText(),
+                  c.typeForm ? QStringLiteral("Форма Б") : QStringLiteral("Форма А"));
     }
 }
 
@@ -216,9 +217,10 @@ TEST_F(QuindarWindows, ACorruptSheetIsReportedAndCanBeTypedAgain)
 
 TEST_F(QuindarWindows, CancellingTheSheetStoresNothing)
 {
-    for (auto close : {std::function<void(TBlank_Form&)>([](TBlank_Form& f) { f.Cancel_But->click(); }),
-                       std::function<void(TBlank_Form&)>([](TBlank_Form& f) { QTest::keyClick(f.Blank_Grid, Qt::Key_Escape); }),
-                       std::function<void(TBlank_Form&)>([](TBlank_Form& f) { f.close(); })}) {
+    for (auto close :
+         {std::function<void(TBlank_Form&)>([](TBlank_Form& f) { f.Cancel_But->click(); }),
+          std::function<void(TBlank_Form&)>([](TBlank_Form& f) { QTest::keyClick(f.Blank_Grid, Qt::Key_Escape); }),
+          std::function<void(TBlank_Form&)>([](TBlank_Form& f) { f.close(); })}) {
         TBlank_Form form(*data);
         form.show();
         QTest::keyClick(form.Blank_Grid, Qt::Key_1);

@@ -73,8 +73,8 @@ Report colvaneReport()
                                   "физическом благополучии; возможна суетливость и поспешные решения.");
         }
     };
-    Report r = ExamineeReport(examinee(), result, BuildInterpretation(result.so, result.vk, result.signs, lookup),
-                              true);
+    Report r =
+        ExamineeReport(examinee(), result, BuildInterpretation(result.so, result.vk, result.signs, lookup), true);
     r.printDate = QDate(2025, 3, 6);
     return r;
 }
@@ -111,9 +111,9 @@ research::Dataset dataset(int count)
         t.results.reserve(count);
     for (int i = 0; i < count; ++i) {
         const qint64 id = 1000001 + i;
-        data.examinees.push_back({id, QStringLiteral("Тестируемый %1").arg(i + 1), i % 2 ? QStringLiteral("М")
-                                                                                           : QStringLiteral("Ж"),
-                                  18 + i % 60, QStringLiteral("Группа %1").arg(i / 10 + 1)});
+        data.examinees.push_back({id, QStringLiteral("Тестируемый %1").arg(i + 1),
+                                  i % 2 ? QStringLiteral("М") : QStringLiteral("Ж"), 18 + i % 60,
+                                  QStringLiteral("Группа %1").arg(i / 10 + 1)});
         const QDate date = QDate(2024, 1, 1).addDays(i % 365);
         research::Result q{id, date, {}, {}};
         for (int s = 0; s < 18; ++s)

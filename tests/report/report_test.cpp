@@ -68,10 +68,10 @@ private:
 
 void expectCommon(const QString& text, const Report& report)
 {
-    for (const QString& s : {report.testName, QStringLiteral("Иванова Анна Сергеевна"), QStringLiteral("Женский"),
-                             QStringLiteral("Отдел кадров"), QStringLiteral("5 марта 2025"),
-                             QStringLiteral("дата печати: 6 марта 2025"), QStringLiteral("Страница 1 из 1"),
-                             kDemonstrationNotice})
+    for (const QString& s :
+         {report.testName, QStringLiteral("Иванова Анна Сергеевна"), QStringLiteral("Женский"),
+          QStringLiteral("Отдел кадров"), QStringLiteral("5 марта 2025"), QStringLiteral("дата печати: 6 марта 2025"),
+          QStringLiteral("Страница 1 из 1"), kDemonstrationNotice})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << " is missing from\n" << text.toStdString();
     EXPECT_TRUE(hasRow(text, {QStringLiteral("Возраст:"), QStringLiteral("34")}));
 }
@@ -152,8 +152,8 @@ TEST(ReportNumbers, RussianFormWhateverTheLocale)
         int decimals;
         const char* text;
     };
-    const Case cases[] = {{6.5, 2, "6,50"}, {1.25, 2, "1,25"}, {0.125, 2, "0,13"}, {-14, 0, "-14"},
-                          {-0.001, 2, "0,00"}, {2.5, 0, "3"}, {1234567, 0, "1234567"}, {NAN, 2, ""}};
+    const Case cases[] = {{6.5, 2, "6,50"},    {1.25, 2, "1,25"}, {0.125, 2, "0,13"},      {-14, 0, "-14"},
+                          {-0.001, 2, "0,00"}, {2.5, 0, "3"},     {1234567, 0, "1234567"}, {NAN, 2, ""}};
     test::RussianNumbers russian;
     QLocale::setDefault(QLocale(QLocale::Russian));
     for (const Case& c : cases)

@@ -68,8 +68,8 @@ TEST(ResearchExportWindow, TicksDecideWhatIsWrittenAndTheTextSaysSo)
     EXPECT_TRUE(form.options().files.empty());
     form.Long_Check->setChecked(true);
     EXPECT_TRUE(form.OK_Button->isEnabled());
-    EXPECT_EQ(form.options().files, (std::vector<ExportFile>{ExportFile::Long, ExportFile::Codebook,
-                                                             ExportFile::Spss, ExportFile::R}));
+    EXPECT_EQ(form.options().files,
+              (std::vector<ExportFile>{ExportFile::Long, ExportFile::Codebook, ExportFile::Spss, ExportFile::R}));
     form.Name_Edit->clear();
     EXPECT_FALSE(form.OK_Button->isEnabled());
     QString cyrillic = QStringLiteral("выгрузка");

@@ -153,9 +153,9 @@ TEST(ResearchExport, PythonCsvReadsEveryValueBack)
     ASSERT_EQ(rows.size(), 3) << "the examinee without results is left out";
 
     const QStringList first = strings(rows[0]);
-    EXPECT_EQ(first.mid(0, 5), (QStringList{QStringLiteral("P0001"), QStringLiteral("Иванов, \"Ваня\" Петрович"),
-                                            QStringLiteral("34"), QStringLiteral("М"),
-                                            QStringLiteral("'=HYPERLINK(\"http://example.org\")")}));
+    EXPECT_EQ(first.mid(0, 5),
+              (QStringList{QStringLiteral("P0001"), QStringLiteral("Иванов, \"Ваня\" Петрович"), QStringLiteral("34"),
+                           QStringLiteral("М"), QStringLiteral("'=HYPERLINK(\"http://example.org\")")}));
     const QStringList second = strings(rows[1]);
     EXPECT_EQ(second[1], QStringLiteral("'-Сидорова Мария"));
     EXPECT_EQ(second[4], QStringLiteral("Отдел, кадров второй этаж")) << "one record per line";
@@ -177,7 +177,7 @@ TEST(ResearchExport, PythonCsvReadsEveryValueBack)
             EXPECT_EQ(at(t.test.code + QStringLiteral("_date")), r ? r->testDate.toString(Qt::ISODate) : QString());
             for (std::size_t s = 0; s < t.test.scales.size(); ++s) {
                 const Scale& scale = t.test.scales[s];
-                const QString expected = !r ? QString()
+                const QString expected = !r               ? QString()
                                          : scale.decimals ? QString::number(r->values[s], 'f', scale.decimals)
                                                           : QString::number(static_cast<int>(r->values[s]));
                 EXPECT_EQ(at(variableName(t.test, scale)), expected) << k << " " << scale.id.toStdString();
@@ -216,11 +216,18 @@ TEST(ResearchExport, PandasInfersTheTypes)
         GTEST_SKIP() << "pandas is not installed (Debian package python3-pandas)";
     const QJsonObject wide = out[QStringLiteral("wide")].toObject();
     const QJsonObject types = wide[QStringLiteral("dtypes")].toObject();
-    const std::pair<const char*, const char*> expected[] = {
-        {"code", "object"},          {"fio", "object"},           {"age", "int64"},
-        {"sex", "object"},           {"group", "object"},         {"quindar_date", "datetime64[ns]"},
-        {"quindar_A_raw", "int64"},  {"quindar_FS_sten", "int64"}, {"colvane_SO", "float64"},
-        {"colvane_SO_level", "float64"}, {"sarvik_date", "datetime64[ns]"}, {"sarvik_Si_t", "float64"}};
+    const std::pair<const char*, const char*> expected[] = {{"code", "object"},
+                                                            {"fio", "object"},
+                                                            {"age", "int64"},
+                                                            {"sex", "object"},
+                                                            {"group", "object"},
+                                                            {"quindar_date", "datetime64[ns]"},
+                                                            {"quindar_A_raw", "int64"},
+                                                            {"quindar_FS_sten", "int64"},
+                                                            {"colvane_SO", "float64"},
+                                                            {"colvane_SO_level", "float64"},
+                                                            {"sarvik_date", "datetime64[ns]"},
+                                                            {"sarvik_Si_t", "float64"}};
     for (const auto& [column, type] : expected)
         EXPECT_EQ(types[QLatin1String(column)].toString(), QLatin1String(type)) << column;
     const QJsonObject values = wide[QStringLiteral("values")].toObject();
@@ -243,24 +250,25 @@ TEST(ResearchExport, RLoadsTheTablesWithLabels)
     if (QStandardPaths::findExecutable(QStringLiteral("Rscript")).isEmpty())
         GTEST_SKIP() << "R is not installed (Debian package r-base-core)";
     const auto w = write(fixture(), true);
-    const QString check = QStringLiteral(
-        "source(%1)\n"
-        "w <- dovrel_wide\n"
-        "cp <- function(x) paste(utf8ToInt(enc2utf8(as.character(x))), collapse = ' ')\n"
-        "cat('rows', nrow(w), nrow(dovrel_long), '\\n')\n"
-        "cat('classes', sapply(w[c('code', 'fio', 'age', 'group', 'quindar_date', 'quindar_A_raw', 'colvane_SO',"
-        " 'sarvik_Si_t')], function(x) class(x)[1]), '\\n')\n"
-        "cat('sex', class(w$sex), as.integer(w$sex), '\\n')\n"
-        "cat('level', is.ordered(w$colvane_SO_level), as.integer(w$colvane_SO_level), '\\n')\n"
-        "cat('so', w$colvane_SO, '\\n')\n"
-        "cat('date', format(w$colvane_date), '\\n')\n"
-        "cat('fio1', cp(w$fio[1]), '\\n')\n"
-        "cat('group2', cp(w$group[2]), '\\n')\n"
-        "cat('agelabel', cp(attr(w$age, 'label')), '\\n')\n"
-        "cat('sexlabel', cp(levels(w$sex)[2]), '\\n')\n"
-        "cat('levellabel', cp(levels(w$colvane_SO_level)[7]), '\\n')\n"
-        "cat('kind', class(dovrel_long$kind), cp(levels(dovrel_long$kind)[4]), '\\n')\n")
-                              .arg(QStringLiteral("'") + w->path(ExportFile::R) + QStringLiteral("'"));
+    const QString check =
+        QStringLiteral(
+            "source(%1)\n"
+            "w <- dovrel_wide\n"
+            "cp <- function(x) paste(utf8ToInt(enc2utf8(as.character(x))), collapse = ' ')\n"
+            "cat('rows', nrow(w), nrow(dovrel_long), '\\n')\n"
+            "cat('classes', sapply(w[c('code', 'fio', 'age', 'group', 'quindar_date', 'quindar_A_raw', 'colvane_SO',"
+            " 'sarvik_Si_t')], function(x) class(x)[1]), '\\n')\n"
+            "cat('sex', class(w$sex), as.integer(w$sex), '\\n')\n"
+            "cat('level', is.ordered(w$colvane_SO_level), as.integer(w$colvane_SO_level), '\\n')\n"
+            "cat('so', w$colvane_SO, '\\n')\n"
+            "cat('date', format(w$colvane_date), '\\n')\n"
+            "cat('fio1', cp(w$fio[1]), '\\n')\n"
+            "cat('group2', cp(w$group[2]), '\\n')\n"
+            "cat('agelabel', cp(attr(w$age, 'label')), '\\n')\n"
+            "cat('sexlabel', cp(levels(w$sex)[2]), '\\n')\n"
+            "cat('levellabel', cp(levels(w$colvane_SO_level)[7]), '\\n')\n"
+            "cat('kind', class(dovrel_long$kind), cp(levels(dovrel_long$kind)[4]), '\\n')\n")
+            .arg(QStringLiteral("'") + w->path(ExportFile::R) + QStringLiteral("'"));
     auto codes = [](const QString& text) {
         QStringList out;
         for (char32_t c : text.toUcs4())
@@ -317,8 +325,8 @@ TEST(ResearchExport, SpssSyntaxLoadsInPspp)
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(out.readAll()) + r.out;
         for (const char* bad : {"error", "warning", "ошибка", "предупреждение"})
-            EXPECT_FALSE(text.contains(QLatin1String(bad), Qt::CaseInsensitive))
-                << locale << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1String(bad), Qt::CaseInsensitive)) << locale << "\n"
+                                                                                 << text.toStdString();
         // PSPP lists in the locale's decimal form; a comma makes the field quoted.
         const bool comma = QLatin1String(locale) == QLatin1String("ru_RU.UTF-8");
         const auto number = [comma](const char* point) {
@@ -351,8 +359,8 @@ TEST(ResearchExport, WithoutNamesNothingIdentifiesAnybody)
     }
     // In the sample, age is 18 + the examinee's place in the list, and groups are ten in a row.
     auto rows = [](const Written& w) {
-        const QStringList lines = QString::fromUtf8(w.bytes(ExportFile::Wide)).split(QStringLiteral("\r\n"),
-                                                                                     Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(w.bytes(ExportFile::Wide)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         std::vector<QStringList> out;
         for (qsizetype i = 1; i < lines.size(); ++i)
             out.push_back(lines[i].split(QLatin1Char(',')));
@@ -479,20 +487,21 @@ TEST(ResearchData, MalformedDescriptionsAreRefused)
     const Case cases[] = {
         {"code", [](TestResults& t) { t.test.code = QStringLiteral("Quindar"); }},
         {"scale id", [](TestResults& t) { t.test.scales[0].id = QStringLiteral("1A"); }},
-        {"same name in another case", [](TestResults& t) {
+        {"same name in another case",
+         [](TestResults& t) {
              t.test.scales.push_back(t.test.scales[0]);
              t.test.scales.back().id = QStringLiteral("a");
              for (Result& r : t.results)
                  r.values.push_back(1);
          }},
-        {"date name", [](TestResults& t) {
+        {"date name",
+         [](TestResults& t) {
              t.test.scales[0].id = QStringLiteral("date");
              t.test.scales[0].kind = ScaleKind::ValueWithLevel;
              t.test.scales[0].levelLabels = {QStringLiteral("x")};
          }},
         {"range", [](TestResults& t) { t.test.scales[0].minimum = 30; }},
-        {"no level labels",
-         [](TestResults& t) { t.test.scales[0].kind = ScaleKind::ValueWithLevel; }},
+        {"no level labels", [](TestResults& t) { t.test.scales[0].kind = ScaleKind::ValueWithLevel; }},
         {"label on two lines", [](TestResults& t) { t.test.scales[0].label = QStringLiteral("a\nb"); }},
         {"missing value", [](TestResults& t) { t.results[0].values.pop_back(); }},
         {"levels not per scale", [](TestResults& t) { t.results[0].levels = {1}; }},

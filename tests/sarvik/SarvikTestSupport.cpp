@@ -55,7 +55,6 @@ QString writeManyItems(const QString& folder, int n)
     return writeContent(folder, q);
 }
 
-
 } // namespace sarvik::test
 
 #include <QApplication>

@@ -34,7 +34,9 @@ QString writeManyItems(const QString& folder, int n);
 
 // The examinee of the Sarvik tests.
 struct Examinee : dovrel::test::ExamineeRecord {
-    Examinee() : ExamineeRecord{1, "Иванов Иван Иванович", "М", 35, "Первая группа", {}, false} {}
+    Examinee()
+        : ExamineeRecord{1, "Иванов Иван Иванович", "М", 35, "Первая группа", {}, false}
+    {}
 };
 
 using dovrel::test::whenModal;

@@ -38,7 +38,7 @@ Scores fixtureT(const Scores& values, bool women)
 
 TEST(SarvikRoundHalfUp, RoundsHalvesUpAndTruncatesTheRest)
 {
-    const std::pair<double, int> cases[] = {{3.5, 4}, {5.2, 5}, {2.6, 3}, {0.0, 0}, {0.5, 1},
+    const std::pair<double, int> cases[] = {{3.5, 4}, {5.2, 5},    {2.6, 3}, {0.0, 0}, {0.5, 1},
                                             {7.0, 7}, {6.4999, 6}, {1.4, 1}, {2.8, 3}, {7.5, 8}};
     for (const auto& [x, expected] : cases)
         EXPECT_EQ(RoundHalfUp(x), expected) << x;
@@ -159,14 +159,14 @@ TEST(SarvikAnswerTable, DamagedStoredValuesAreToldAndNeverScored)
         const char* value;
         const char* fault;
     } cases[] = {
-        {"K", "'abc'", "по шкале K — «abc»"},          // once read as 0
-        {"K", "3.9", "«3.9»"},                          // once 3
-        {"K", "1099511627776", "«1099511627776»"},      // 2^40: once 0, the low half of it
-        {"K", "2147483600", "«2147483600»"},            // once an overflow in the K-correction
+        {"K", "'abc'", "по шкале K — «abc»"},      // once read as 0
+        {"K", "3.9", "«3.9»"},                     // once 3
+        {"K", "1099511627776", "«1099511627776»"}, // 2^40: once 0, the low half of it
+        {"K", "2147483600", "«2147483600»"},       // once an overflow in the K-correction
         {"Hs", "-1", "по шкале Hs — «-1»"},
         {"NotEnd", "'x'", "завершении тестирования"},
         {"Answer", "CAST(x'2B002D' AS TEXT)", "утверждения 2 стоит «�»"}, // "+", a NUL, "-"
-        {"Answer", "'+-x'", "утверждения 3 стоит «x»"},                  // once counted as neither
+        {"Answer", "'+-x'", "утверждения 3 стоит «x»"},                   // once counted as neither
     };
     for (const auto& c : cases) {
         data.storeAnswers(1, QString(), true);
@@ -207,8 +207,8 @@ TEST(SarvikAllExaminees, DamagedStoredValuesStopTheListNamingTheExaminee)
         const char* fault;
     } cases[] = {
         {"AGE", "'abc'", "Возраст тестируемого «Орлова Мария» в базе данных повреждён: «abc»"}, // once 0
-        {"AGE", "30.7", "«30.7»"},                                                           // once 30
-        {"SEX", "CAST(x'D09C00D096' AS TEXT)", "Пол тестируемого «Орлова Мария»"},           // once "М"
+        {"AGE", "30.7", "«30.7»"},                                                              // once 30
+        {"SEX", "CAST(x'D09C00D096' AS TEXT)", "Пол тестируемого «Орлова Мария»"},              // once "М"
         {"K", "'abc'", "Тестируемый «Орлова Мария»: Сохранённые сырые баллы"},
     };
     for (const auto& c : cases) {
@@ -333,9 +333,8 @@ TEST(SarvikScoring, RefusedWithoutAnswersOrWithTheWrongCount)
     EXPECT_EQ(scoringRefusal([&] { ScoreAndStoreAnswers(data, 3, QStringLiteral("+-+")); }), wrongCount);
     EXPECT_FALSE(data.findUser(3)) << "nothing is stored for a string of the wrong length";
 
-    EXPECT_EQ(wrongCount,
-              QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
-                             "тестирования."));
+    EXPECT_EQ(wrongCount, QStringLiteral("Количество ответов не совпадает с количеством утверждений. Завершите процесс "
+                                         "тестирования."));
     EXPECT_EQ(noAnswers,
               QStringLiteral("Данные по тестируемому не получены. Проведите процесс тестирования или введите данные "
                              "тестирования."));
@@ -360,7 +359,7 @@ TEST(SarvikTScores, ScoreAboveTheLastRowTakesTheLastRow)
     SarvikFolder folder;
     TSarvik_Data data;
     Scores raw = all(40);
-    raw[0] = 41;  // one above the last Num
+    raw[0] = 41; // one above the last Num
     raw[1] = 99;
     raw[2] = 0;   // K = 0: nothing corrected
     raw[10] = 39; // Sc stays inside the table

@@ -240,8 +240,8 @@ TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats
     EXPECT_EQ(font("G6")[QStringLiteral("color")].toString(), QStringLiteral("#000080"));
     EXPECT_EQ(font("G6")[QStringLiteral("size")].toDouble(), 10);
     EXPECT_EQ(horizontal("B6"), QStringLiteral("center"));
-    const QStringList header{"ФИО", "Возраст", "Пол", "Группа", "Дата теста", "L", "F", "K", "1Hs",
-                             "2D", "3Hy", "4Pd", "5Mf", "6Pa", "7Pt", "8Sc", "9Ma", "0Si"};
+    const QStringList header{"ФИО", "Возраст", "Пол", "Группа", "Дата теста", "L",   "F",   "K",   "1Hs",
+                             "2D",  "3Hy",     "4Pd", "5Mf",    "6Pa",        "7Pt", "8Sc", "9Ma", "0Si"};
     for (int i = 0; i < header.size(); ++i) {
         const QString a = column(2 + i) + QStringLiteral("7");
         EXPECT_EQ(valueOf(sheet, a).toString(), header[i]) << a.toStdString();
@@ -260,7 +260,7 @@ TEST(SarvikAllExamineesWorkbook, EveryExamineeWithTheirOwnNormsAndTheListFormats
     EXPECT_EQ(page[QStringLiteral("repeatRows")].toString(), QStringLiteral("$6:$7"));
 
     const QJsonObject widths = sheet[QStringLiteral("columns")].toObject();
-    const std::pair<const char*, double> expectedWidths[] = {{"A", 5}, {"B", 20}, {"C", 8}, {"D", 5},
+    const std::pair<const char*, double> expectedWidths[] = {{"A", 5},  {"B", 20}, {"C", 8}, {"D", 5},
                                                              {"E", 15}, {"F", 10}, {"G", 5}, {"S", 5}};
     for (const auto& [col, width] : expectedWidths)
         EXPECT_NEAR(widths[QLatin1String(col)].toDouble(), width, 0.2) << col;

@@ -10,7 +10,6 @@
 #include "SarvikTestSupport.h"
 #include "Testing_Frm.h"
 
-
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -228,7 +227,8 @@ TEST(SarvikAdministration, StatementsInTheExamineesGrammaticalGender)
     const Item item = probe->items()[differing];
     probe.reset();
 
-    const std::pair<const char*, QString> cases[] = {{"Ж", item.questionF}, {"М", item.questionM}, {"", item.questionM}};
+    const std::pair<const char*, QString> cases[] = {
+        {"Ж", item.questionF}, {"М", item.questionM}, {"", item.questionM}};
     for (const auto& [sex, expected] : cases) {
         ScriptedDialogs dialogs;
         TSarvik_Data data;

@@ -39,8 +39,8 @@ protected:
     std::unique_ptr<TDovrel_DataModule> openWithDatabase(const QString& name = QStringLiteral("Клиника"));
 
     // Adds an examinee to the open database of `dm` and returns its ID_USER.
-    static qint64 add(TDovrel_DataModule& dm, const QString& fio, int age = 30, const QString& sex = QStringLiteral("М"),
-                      const QString& group = {});
+    static qint64 add(TDovrel_DataModule& dm, const QString& fio, int age = 30,
+                      const QString& sex = QStringLiteral("М"), const QString& group = {});
 
     // The FIO column of the list, in list order.
     static QStringList names(TDovrel_DataModule& dm);

@@ -99,12 +99,12 @@ TEST_F(Catalogue, NameRulesOfTheDatabaseForm)
         DbFormRefusal expected;
     };
     const Case cases[] = {
-        {true, "КЛИНИКА", "", "", DbFormRefusal::NameTaken},       // letter case ignored
+        {true, "КЛИНИКА", "", "", DbFormRefusal::NameTaken}, // letter case ignored
         {true, "клиника", "", "", DbFormRefusal::NameTaken},
-        {true, " Клиника", "", "", DbFormRefusal::None},           // compared as typed: a leading space differs
+        {true, " Клиника", "", "", DbFormRefusal::None},             // compared as typed: a leading space differs
         {true, "Клиника", "a", "b", DbFormRefusal::PasswordsDiffer}, // passwords are checked first
         {true, "Клиника", "a", "A", DbFormRefusal::PasswordsDiffer},
-        {false, "Школа", "", "", DbFormRefusal::None},             // renaming to another's name is accepted
+        {false, "Школа", "", "", DbFormRefusal::None}, // renaming to another's name is accepted
         {true, "Больница", "x", "x", DbFormRefusal::None},
     };
     for (const Case& c : cases)

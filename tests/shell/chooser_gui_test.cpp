@@ -188,8 +188,8 @@ TEST_F(Chooser, APasswordOffersARecoveryCodeShownOnceWhichOpensTheDatabaseInstea
     EXPECT_EQ(dialogs.shown[0].buttons, BoxButtons::YesNo);
     const Box& shown = dialogs.shown[1];
     EXPECT_TRUE(shown.selectable);
-    const QRegularExpressionMatch code
-        = QRegularExpression(QStringLiteral("([0-9A-Z]{4}(-[0-9A-Z]{4}){6})")).match(shown.text);
+    const QRegularExpressionMatch code =
+        QRegularExpression(QStringLiteral("([0-9A-Z]{4}(-[0-9A-Z]{4}){6})")).match(shown.text);
     ASSERT_TRUE(code.hasMatch()) << shown.text.toStdString();
     const int id = dm->CurrentDbId;
     EXPECT_TRUE(dm->databaseProtected(id));

@@ -55,9 +55,9 @@ TEST(NoCaseShortcut, KnownCases)
         {"Иванов", "ИВАНОВ", 0},
         {"Иванов", "Иванова", -1},
         {"Иванова", "иванов", 1},
-        {"Ежов", "Ёжик", 1},          // ё is е for the order of letters...
-        {"Ёж", "Еж", 1},              // ...and comes after е only when the letters are the same
-        {"Smith", "Яковлев", 1},      // Cyrillic before Latin
+        {"Ежов", "Ёжик", 1},            // ё is е for the order of letters...
+        {"Ёж", "Еж", 1},                // ...and comes after е only when the letters are the same
+        {"Smith", "Яковлев", 1},        // Cyrillic before Latin
         {"и\u0306", "й", std::nullopt}, // a combining mark: left to the collator
         {"Петров-Водкин", "Петров Иван", std::nullopt},
     };

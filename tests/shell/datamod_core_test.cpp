@@ -94,8 +94,8 @@ TEST_F(DataModule, ANewSectionAddsExactlyOneEmptyColumnOnceAndRemovedSectionsKee
     {
         auto dm = openDataModule();
         after = columnsOf(*dm, "USER");
-        EXPECT_EQ(after, QStringList({"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "QUINDAR",
-                                      "NEWTEST"}));
+        EXPECT_EQ(after, QStringList(
+                             {"ID_USER", "ID_DBUSER", "FIO", "AGE", "SEX", "GROUP", "DATA_KEY", "QUINDAR", "NEWTEST"}));
         auto q = dm->connection().prepare("SELECT count(*) FROM \"USER\" WHERE \"NEWTEST\" IS NOT NULL");
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getInt(), 0);
@@ -150,8 +150,8 @@ TEST_F(DataModule, LastSortingIsCheckedEntryByEntry)
         QStringList expected;
     };
     const Case cases[] = {
-        {"LastSorting=FIO,AGE DESC", {"FIO", "AGE DESC"}},           // read by QSettings as a string list
-        {"LastSorting=\"FIO,AGE DESC\"", {"FIO", "AGE DESC"}},       // as written at exit
+        {"LastSorting=FIO,AGE DESC", {"FIO", "AGE DESC"}},     // read by QSettings as a string list
+        {"LastSorting=\"FIO,AGE DESC\"", {"FIO", "AGE DESC"}}, // as written at exit
         {"LastSorting=age desc", {"age desc"}},
         {"LastSorting=QUINDAR DESC,fio", {"QUINDAR DESC", "fio"}},
         {"LastSorting=", {"fio"}},
@@ -219,7 +219,8 @@ TEST_F(DataModule, AnInstalledProgramKeepsTheDatabaseAndSettingsInTheUsersDataFo
 
 TEST_F(DataModule, WebSiteAndSupportMailComeFromDovrelIni)
 {
-    folder.writeFile("Dovrel.ini", "[General]\nWebSite=https://example.org/\nSupportMail=help@example.org\nBestFit=false\n");
+    folder.writeFile("Dovrel.ini",
+                     "[General]\nWebSite=https://example.org/\nSupportMail=help@example.org\nBestFit=false\n");
     auto dm = openDataModule();
     EXPECT_EQ(dm->WebSite, "https://example.org/");
     EXPECT_EQ(dm->SupportMail, "help@example.org");

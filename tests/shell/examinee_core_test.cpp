@@ -15,9 +15,9 @@ TEST(EditorRules, AgeMustBeAWholeNumberFrom5To120)
         int age;
     };
     const Case cases[] = {
-        {"5", AgeCheck::Valid, 5},        {"120", AgeCheck::Valid, 120},   {"4", AgeCheck::OutOfRange, 4},
-        {"121", AgeCheck::OutOfRange, 121}, {"-5", AgeCheck::OutOfRange, -5}, {"", AgeCheck::NotANumber, 0},
-        {"abc", AgeCheck::NotANumber, 0}, {"12.5", AgeCheck::NotANumber, 0}, {"3x", AgeCheck::NotANumber, 0},
+        {"5", AgeCheck::Valid, 5},          {"120", AgeCheck::Valid, 120},     {"4", AgeCheck::OutOfRange, 4},
+        {"121", AgeCheck::OutOfRange, 121}, {"-5", AgeCheck::OutOfRange, -5},  {"", AgeCheck::NotANumber, 0},
+        {"abc", AgeCheck::NotANumber, 0},   {"12.5", AgeCheck::NotANumber, 0}, {"3x", AgeCheck::NotANumber, 0},
     };
     for (const Case& c : cases) {
         const AgeInput in = checkAge(c.text);

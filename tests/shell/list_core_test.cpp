@@ -46,10 +46,10 @@ TEST(TitleClicks, PlainAndCtrlClicksChangeTheSortState)
     const Case cases[] = {
         {{"FIO"}, "FIO", false, {"FIO DESC"}},
         {{"FIO DESC"}, "FIO", false, {"FIO"}},
-        {{"fio"}, "FIO", false, {"FIO DESC"}},                   // the default entry is the same column
+        {{"fio"}, "FIO", false, {"FIO DESC"}}, // the default entry is the same column
         {{"FIO"}, "AGE", false, {"AGE"}},
         {{"FIO DESC", "AGE"}, "FIO", false, {"FIO"}},
-        {{"FIO", "AGE DESC"}, "AGE", false, {"AGE"}},            // descending becomes ascending, alone
+        {{"FIO", "AGE DESC"}, "AGE", false, {"AGE"}}, // descending becomes ascending, alone
         {{}, "SEX", false, {"SEX"}},
         {{"FIO"}, "AGE", true, {"FIO", "AGE"}},
         {{"FIO", "AGE"}, "AGE", true, {"FIO", "AGE DESC"}},
@@ -137,13 +137,13 @@ TEST_F(ExamineeList, RowsFollowTheSortFieldsWithRussianOrderAndNoLetterCase)
 
     dm->SortFields = sortFieldsAfterTitleClick({"fio"}, "AGE", true); // FIO, then AGE ascending
     dm->ReopenUserQuery();
-    EXPECT_EQ(names(*dm), QStringList({"АНДРЕЕВ", "Егоров", "Ёжиков", "иванов", "Иванова", "Петров", "петров",
-                                       "ПЕТРОВ", "Smith"}));
+    EXPECT_EQ(names(*dm),
+              QStringList({"АНДРЕЕВ", "Егоров", "Ёжиков", "иванов", "Иванова", "Петров", "петров", "ПЕТРОВ", "Smith"}));
 
     dm->SortFields = sortFieldsAfterTitleClick(dm->SortFields, "AGE", true); // FIO, then AGE descending
     dm->ReopenUserQuery();
-    EXPECT_EQ(names(*dm), QStringList({"АНДРЕЕВ", "Егоров", "Ёжиков", "иванов", "Иванова", "ПЕТРОВ", "петров",
-                                       "Петров", "Smith"}));
+    EXPECT_EQ(names(*dm),
+              QStringList({"АНДРЕЕВ", "Егоров", "Ёжиков", "иванов", "Иванова", "ПЕТРОВ", "петров", "Петров", "Smith"}));
 
     dm->SortFields = sortFieldsAfterTitleClick(dm->SortFields, "FIO", false); // FIO descending alone
     dm->ReopenUserQuery();
@@ -187,7 +187,8 @@ TEST_F(ExamineeList, TheModelShowsDatesAgesAndTitlesAsTheGridNeedsThem)
     EXPECT_EQ(list.fieldOf(list.columnOfField("SARVIK")), "SARVIK");
     EXPECT_EQ(list.headerData(ExamineeModel::FioColumn, Qt::Horizontal).toString(), "Фамилия, имя, отчество");
     EXPECT_EQ(list.headerData(quindar, Qt::Horizontal).toString(), "16 PF");
-    EXPECT_EQ(list.headerData(ExamineeModel::GroupColumn, Qt::Horizontal, ExamineeModel::FieldRole).toString(), "GROUP");
+    EXPECT_EQ(list.headerData(ExamineeModel::GroupColumn, Qt::Horizontal, ExamineeModel::FieldRole).toString(),
+              "GROUP");
 
     const int row = list.rowOfId(tested);
     const int other = 1 - row;

@@ -34,8 +34,8 @@ protected:
     static QImage titleImage(TDovrel_Form& form, int column)
     {
         QHeaderView* header = form.grid()->horizontalHeader();
-        return header->grab(QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column),
-                                  header->height()))
+        return header
+            ->grab(QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height()))
             .toImage();
     }
     static QStringList menuTexts(const QMenu* menu)
@@ -125,12 +125,10 @@ TEST_F(MainWindow, ActionsMenusAndToolBarAreAsTheUserKnowsThem)
     const QList<QAction*> menus = form->menuBar()->actions();
     EXPECT_EQ(menuTexts(menus[0]->menu()),
               (QStringList{"&Создать...", "&Открыть...", "-", "&Экспорт в Excel", "-", "&Выход"}));
-    EXPECT_EQ(menuTexts(menus[1]->menu()),
-              (QStringList{"&Добавить...", "&Изменить...", "&Удалить...", "-", "&Вырезать", "&Копировать",
-                           "&Вставить", "-", "&Найти...", "Най&ти далее"}));
+    EXPECT_EQ(menuTexts(menus[1]->menu()), (QStringList{"&Добавить...", "&Изменить...", "&Удалить...", "-", "&Вырезать",
+                                                        "&Копировать", "&Вставить", "-", "&Найти...", "Най&ти далее"}));
     EXPECT_EQ(menuTexts(menus[3]->menu()), (QStringList{"&Группы...", "-", "Подобрать ширину столбцов"}));
-    EXPECT_EQ(menuTexts(menus[4]->menu()),
-              (QStringList{"&Содержание", "\"Veltara\" в &Интернете", "&О программе..."}));
+    EXPECT_EQ(menuTexts(menus[4]->menu()), (QStringList{"&Содержание", "\"Veltara\" в &Интернете", "&О программе..."}));
 
     auto* popup = child<QMenu>(form.get(), "Grid_PopupMenu");
     EXPECT_EQ(menuTexts(popup), (QStringList{"&Добавить...", "&Изменить...", "-", "&Вырезать", "&Копировать",
@@ -142,8 +140,8 @@ TEST_F(MainWindow, ActionsMenusAndToolBarAreAsTheUserKnowsThem)
         bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         EXPECT_TRUE(a->isSeparator() || !a->icon().isNull()) << a->objectName().toStdString();
     }
-    EXPECT_EQ(bar, (QStringList{"NewDB", "OpenDB", "-", "AddTest", "EditTest", "DelTest", "-", "CutTest",
-                                "CopyTest", "PasteTest", "-", "SeekTest"}));
+    EXPECT_EQ(bar, (QStringList{"NewDB", "OpenDB", "-", "AddTest", "EditTest", "DelTest", "-", "CutTest", "CopyTest",
+                                "PasteTest", "-", "SeekTest"}));
 }
 
 TEST_F(MainWindow, TitleClicksSortAndKeepTheCurrentExaminee)
@@ -172,17 +170,29 @@ TEST_F(MainWindow, TitleClicksSortAndKeepTheCurrentExaminee)
         return out;
     };
     const Step steps[] = {
-        {ExamineeModel::FioColumn, Qt::NoModifier, {"FIO DESC"},
+        {ExamineeModel::FioColumn,
+         Qt::NoModifier,
+         {"FIO DESC"},
          {"иванов андрей 40", "Иванов Андрей 25", "ёлкин Пётр 52", "Борисова Анна 30"}},
-        {ExamineeModel::FioColumn, Qt::NoModifier, {"FIO"},
+        {ExamineeModel::FioColumn,
+         Qt::NoModifier,
+         {"FIO"},
          {"Борисова Анна 30", "ёлкин Пётр 52", "иванов андрей 40", "Иванов Андрей 25"}},
-        {ExamineeModel::AgeColumn, Qt::ControlModifier, {"FIO", "AGE"},
+        {ExamineeModel::AgeColumn,
+         Qt::ControlModifier,
+         {"FIO", "AGE"},
          {"Борисова Анна 30", "ёлкин Пётр 52", "Иванов Андрей 25", "иванов андрей 40"}},
-        {ExamineeModel::AgeColumn, Qt::ControlModifier, {"FIO", "AGE DESC"},
+        {ExamineeModel::AgeColumn,
+         Qt::ControlModifier,
+         {"FIO", "AGE DESC"},
          {"Борисова Анна 30", "ёлкин Пётр 52", "иванов андрей 40", "Иванов Андрей 25"}},
-        {ExamineeModel::AgeColumn, Qt::ControlModifier, {"FIO"},
+        {ExamineeModel::AgeColumn,
+         Qt::ControlModifier,
+         {"FIO"},
          {"Борисова Анна 30", "ёлкин Пётр 52", "иванов андрей 40", "Иванов Андрей 25"}},
-        {ExamineeModel::AgeColumn, Qt::NoModifier, {"AGE"},
+        {ExamineeModel::AgeColumn,
+         Qt::NoModifier,
+         {"AGE"},
          {"Иванов Андрей 25", "Борисова Анна 30", "иванов андрей 40", "ёлкин Пётр 52"}},
     };
     for (const Step& s : steps) {
@@ -209,8 +219,8 @@ TEST_F(MainWindow, TitlesShowDirectionAndWithSeveralColumnsThePosition)
     clickTitle(*form, ExamineeModel::AgeColumn, Qt::ControlModifier);
     const QImage fioFirst = titleImage(*form, ExamineeModel::FioColumn);
     const QImage ageSecond = titleImage(*form, ExamineeModel::AgeColumn);
-    EXPECT_NE(fioAlone, fioFirst);       // the number 1 joins the arrow
-    EXPECT_NE(ageUnsorted, ageSecond);   // arrow and number 2
+    EXPECT_NE(fioAlone, fioFirst);                                    // the number 1 joins the arrow
+    EXPECT_NE(ageUnsorted, ageSecond);                                // arrow and number 2
     clickTitle(*form, ExamineeModel::AgeColumn, Qt::ControlModifier); // AGE descending
     EXPECT_NE(titleImage(*form, ExamineeModel::AgeColumn), ageSecond);
     clickTitle(*form, ExamineeModel::AgeColumn, Qt::ControlModifier); // AGE out again
@@ -346,8 +356,7 @@ TEST_F(MainWindow, ModuleColumnsAndMenusComeFromTheModuleListInFileOrder)
     const auto& list = dm->userQuery();
     ASSERT_EQ(list.columnCount(), ExamineeModel::FirstDateColumn + 2);
     EXPECT_EQ(list.headerData(ExamineeModel::FirstDateColumn, Qt::Horizontal).toString(), QStringLiteral("Зета"));
-    EXPECT_EQ(list.headerData(ExamineeModel::FirstDateColumn + 1, Qt::Horizontal).toString(),
-              QStringLiteral("Альфа"));
+    EXPECT_EQ(list.headerData(ExamineeModel::FirstDateColumn + 1, Qt::Horizontal).toString(), QStringLiteral("Альфа"));
     // Choosing a module whose library is missing does nothing, and says nothing.
     testing->actions()[1]->trigger();
     EXPECT_TRUE(dialogs.shown.empty());
@@ -383,8 +392,8 @@ protected:
     }
     void listProbe(const QString& library)
     {
-        writeModuleList(("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + library + "\n")
-                            .toUtf8());
+        writeModuleList(
+            ("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + library + "\n").toUtf8());
     }
     QByteArray record()
     {

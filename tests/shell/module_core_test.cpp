@@ -74,8 +74,8 @@ protected:
 
     void listProbe(const QString& library)
     {
-        writeModuleList(("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + library + "\n")
-                            .toUtf8());
+        writeModuleList(
+            ("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + library + "\n").toUtf8());
     }
 
     QMap<QString, QString> record() { return takeProbeRecord(recordPath); }
@@ -159,9 +159,9 @@ TEST_F(ModuleCalls, TheLibraryIsUnloadedAfterItsDeferredDeletesAndTheHooksSurrou
     const qint64 id = add(*dm, "Иванов");
     dm->ReopenUserQuery();
     QStringList steps;
-    ModuleRunner::Hooks hooks{[&] { steps << "hide"; }, [&] {
-                                  steps << (dovrel::test::libraryMapped(SHELL_PROBE) ? "show (loaded)" : "show (unloaded)");
-                              }};
+    ModuleRunner::Hooks hooks{
+        [&] { steps << "hide"; },
+        [&] { steps << (dovrel::test::libraryMapped(SHELL_PROBE) ? "show (loaded)" : "show (unloaded)"); }};
     dm->ShowTestSoftware("PROBE", id, hooks);
     EXPECT_EQ(steps, QStringList({"hide", "show (loaded)"}));
     EXPECT_EQ(record()["deferred"], "deleted");
@@ -260,10 +260,11 @@ TEST_F(ModuleCalls, ALockedShellDatabaseLeavesTheDateToARetryOrToTheNextStart)
     int asked = 0;
     for (const auto kind : {HeldLock::Kind::Write, HeldLock::Kind::Exclusive}) {
         asked = 0;
-        EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(kind), [&] {
-                      ++asked;
-                      return false; // the user gives up
-                  }),
+        EXPECT_EQ(dm->ShowTestSoftware("PROBE", id, lockDuringTheCall(kind),
+                                       [&] {
+                                           ++asked;
+                                           return false; // the user gives up
+                                       }),
                   TDovrel_DataModule::TestOutcome::DateNotStamped);
         EXPECT_EQ(asked, 1);
         lock.reset();
@@ -303,7 +304,8 @@ TEST_F(ModuleCalls, TheNextStartDatesStoredResultsWhoseDateIsMissing)
 
     auto dm = openDataModule();
     EXPECT_EQ(dm->StampStoredResults(), 2);
-    EXPECT_EQ(record()["StoredResultsAsked"], QString("%1,%2,%3").arg(undatedWithResult).arg(undated).arg(otherDatabase));
+    EXPECT_EQ(record()["StoredResultsAsked"],
+              QString("%1,%2,%3").arg(undatedWithResult).arg(undated).arg(otherDatabase));
     EXPECT_EQ(probeDate(*dm, undatedWithResult), today);
     EXPECT_FALSE(probeDate(*dm, undated).isValid());
     EXPECT_EQ(probeDate(*dm, dated), QDate(2003, 3, 5));
@@ -320,12 +322,12 @@ TEST_F(ModuleCalls, ModulesThatCannotTellOrLackTheExportAreLeftOutOfTheDating)
 {
     struct Case {
         QString library;
-        bool answers;        // the probe's list of results is set
+        bool answers; // the probe's list of results is set
         bool expectAsked;
     };
     const Case cases[] = {
-        {SHELL_PROBE, false, true},            // asked, but cannot tell
-        {SHELL_PROBE_SHOW_ONLY, true, false},  // an older module: no StoredResults
+        {SHELL_PROBE, false, true},           // asked, but cannot tell
+        {SHELL_PROBE_SHOW_ONLY, true, false}, // an older module: no StoredResults
         {"NoSuchModule.so", true, false},
     };
     for (const Case& c : cases) {

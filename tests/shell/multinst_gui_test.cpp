@@ -124,8 +124,8 @@ TEST_F(SingleCopy, TheSocketIsTheUsersAloneAndACrashedCopysFileDoesNotBlock)
         SingleInstance first(key);
         ASSERT_EQ(first.check(), SingleInstance::Outcome::First);
         EXPECT_EQ(first.serverName(), QDir(runtime).filePath(key));
-        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
         EXPECT_FALSE(QFileInfo(first.serverName()).permissions() & others);
     }
     leaveSocketFile(QDir(runtime).filePath(key));

@@ -21,9 +21,9 @@ protected:
     {
         recordPath = folder.file("probe.txt");
         qApp->setProperty("dovrel.probe.file", recordPath);
-        writeModuleList(("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" +
-                         QString(SHELL_PROBE) + "\n")
-                            .toUtf8());
+        writeModuleList(
+            ("[PROBE]\nMenu=PROBE\nShortCaption=Проба\nCaption=Пробный модуль\nModule=" + QString(SHELL_PROBE) + "\n")
+                .toUtf8());
     }
     ~Protection() override
     {

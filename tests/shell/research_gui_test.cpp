@@ -118,9 +118,9 @@ TEST_F(ResearchMenu, WritesTheStoredResultsOfEveryModuleWithoutNames)
 
     const QString wide = QDir(target.path()).filePath("dovrel_wide.csv");
     const QString longForm = QDir(target.path()).filePath("dovrel_long.csv");
-    const QJsonObject read = QJsonDocument::fromJson(
-                                 runPython(sourceFolder() + "/tests/report/research_check.py", {"csv", wide, longForm}))
-                                 .object();
+    const QJsonObject read =
+        QJsonDocument::fromJson(runPython(sourceFolder() + "/tests/report/research_check.py", {"csv", wide, longForm}))
+            .object();
     std::map<QString, QMap<QString, QString>> byAge;
     for (const auto& row : tableRows(read["wide"].toObject()))
         byAge[row["age"]] = row;

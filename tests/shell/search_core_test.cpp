@@ -38,18 +38,18 @@ TEST_F(Search, FirstMatchInListOrderByBeginningOrWholeValue)
         {"FIO", "ИВАНОВ", false, "иванов Пётр"},
         {"FIO", "иванова", true, "ИВАНОВА"},
         {"FIO", "иванов", true, "-"},
-        {"FIO", "елкин", false, "-"},            // ё and е differ for a search
+        {"FIO", "елкин", false, "-"}, // ё and е differ for a search
         {"FIO", "ёлк", false, "Ёлкин"},
         {"FIO", "ИВАНОВ ПЁТР", true, "иванов Пётр"},
-        {"FIO", "", false, "-"},                 // an empty text finds nothing by beginning
-        {"GROUP", "", true, "Ёлкин"},            // but finds the first empty value as a whole
+        {"FIO", "", false, "-"},      // an empty text finds nothing by beginning
+        {"GROUP", "", true, "Ёлкин"}, // but finds the first empty value as a whole
         {"GROUP", "ВТОРАЯ", false, "Иван"},
         {"GROUP", "вторая", true, "Иван"},
         {"AGE", "3", false, "Андреев"},
         {"AGE", "3", true, "Андреев"},
         {"AGE", "10", false, "Ёлкин"},
         {"AGE", "13", true, "ИВАНОВА"},
-        {"SEX", "М", true, "-"},                 // not a search column
+        {"SEX", "М", true, "-"}, // not a search column
     };
     for (const Case& c : cases)
         EXPECT_EQ(fioAt(dm->Search(c.field, c.text, c.whole)), c.expected) << c.field << " " << c.text;

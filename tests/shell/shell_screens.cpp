@@ -46,9 +46,10 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     QFile list(programPath(QStringLiteral("Dovrel_Mod.ini")));
     if (list.open(QIODevice::WriteOnly))
-        list.write("[QUINDAR]\nMenu=QUINDAR\nShortCaption=16 PF\nCaption=Опросник Кеттелла (16 PF)\nModule=Quindar.so\n"
-                   "[COLVANE]\nMenu=COLVANE\nShortCaption=Тест Люшера\nCaption=Тест М.Люшера\nModule=Colvane.so\n"
-                   "[SARVIK]\nMenu=SARVIK\nShortCaption=Sarvik\nCaption=Личностный опросник Sarvik\nModule=Sarvik.so\n");
+        list.write(
+            "[QUINDAR]\nMenu=QUINDAR\nShortCaption=16 PF\nCaption=Опросник Кеттелла (16 PF)\nModule=Quindar.so\n"
+            "[COLVANE]\nMenu=COLVANE\nShortCaption=Тест Люшера\nCaption=Тест М.Люшера\nModule=Colvane.so\n"
+            "[SARVIK]\nMenu=SARVIK\nShortCaption=Sarvik\nCaption=Личностный опросник Sarvik\nModule=Sarvik.so\n");
     list.close();
 
     TSplash_Form splash;
@@ -72,16 +73,11 @@ int main(int argc, char** argv)
         const char* sex;
         const char* group;
     } people[] = {
-        {"Иванов Иван Иванович", 34, "М", "Первая смена"},
-        {"Петрова Анна Сергеевна", 27, "Ж", "Вторая смена"},
-        {"Сидоров Олег Петрович", 45, "М", "Первая смена"},
-        {"Кузнецова Мария Ивановна", 19, "Ж", "Студенты"},
-        {"Смирнов Алексей Викторович", 52, "М", ""},
-        {"Ёлкина Светлана Андреевна", 38, "Ж", "Вторая смена"},
-        {"Васильев Дмитрий Олегович", 21, "М", "Студенты"},
-        {"Новикова Екатерина Павловна", 30, "Ж", "Первая смена"},
-        {"Фёдоров Константин Юрьевич", 61, "М", ""},
-        {"Морозова Ольга Николаевна", 25, "Ж", "Студенты"},
+        {"Иванов Иван Иванович", 34, "М", "Первая смена"},  {"Петрова Анна Сергеевна", 27, "Ж", "Вторая смена"},
+        {"Сидоров Олег Петрович", 45, "М", "Первая смена"}, {"Кузнецова Мария Ивановна", 19, "Ж", "Студенты"},
+        {"Смирнов Алексей Викторович", 52, "М", ""},        {"Ёлкина Светлана Андреевна", 38, "Ж", "Вторая смена"},
+        {"Васильев Дмитрий Олегович", 21, "М", "Студенты"}, {"Новикова Екатерина Павловна", 30, "Ж", "Первая смена"},
+        {"Фёдоров Константин Юрьевич", 61, "М", ""},        {"Морозова Ольга Николаевна", 25, "Ж", "Студенты"},
     };
     for (const auto& p : people)
         dm.addExaminee({QString::fromUtf8(p.fio), p.age, QString::fromUtf8(p.sex), QString::fromUtf8(p.group)});

@@ -143,11 +143,12 @@ TEST_F(Spreadsheet, ValuesKeepTheirTypesInBlocksAndSingleCells)
     one("B9").setValue(QStringLiteral("=1+1"));
     one("B10").setValue(QStringLiteral("будет заменено"));
     one("B10").setValue(CellValue{});
-    sheet.range(12, 2, 13, 7).setValues({
-        {QStringLiteral("Петров"), qint64(41), QStringLiteral("М"), CellValue{}, QDate(2003, 3, 5), 6.5},
-        {QStringLiteral("Сидорова"), qint64(29), QStringLiteral("Ж"), QStringLiteral("1-я"),
-         QDateTime(QDate(2024, 12, 31), QTime(14, 7)), qint64(-3)},
-    });
+    sheet.range(12, 2, 13, 7)
+        .setValues({
+            {QStringLiteral("Петров"), qint64(41), QStringLiteral("М"), CellValue{}, QDate(2003, 3, 5), 6.5},
+            {QStringLiteral("Сидорова"), qint64(29), QStringLiteral("Ж"), QStringLiteral("1-я"),
+             QDateTime(QDate(2024, 12, 31), QTime(14, 7)), qint64(-3)},
+        });
     excel.saveAs(output());
 
     const QJsonObject s = readBack(output());
@@ -457,27 +458,60 @@ TEST_F(Spreadsheet, FailuresRaiseSpreadsheetErrors)
     } cases[] = {
         {"missing template", [&](ToExcel& x) { x.addWorkbook(missingTemplate); },
          QDir::toNativeSeparators(missingTemplate)},
-        {"unknown macro", [&](ToExcel& x) { x.addWorkbook(quindar); x.run(QStringLiteral("AddPict2"), missingFile); },
+        {"unknown macro",
+         [&](ToExcel& x) {
+             x.addWorkbook(quindar);
+             x.run(QStringLiteral("AddPict2"), missingFile);
+         },
          QStringLiteral("AddPict2")},
         {"macro the template lacks",
-         [&](ToExcel& x) { x.addWorkbook(colvane); x.run(QStringLiteral("AddPict1"), missingFile); },
+         [&](ToExcel& x) {
+             x.addWorkbook(colvane);
+             x.run(QStringLiteral("AddPict1"), missingFile);
+         },
          QStringLiteral("AddPict1")},
         {"blank workbook has no macro",
-         [&](ToExcel& x) { x.addBlankWorkbook(); x.run(QStringLiteral("AddText"), missingFile); },
+         [&](ToExcel& x) {
+             x.addBlankWorkbook();
+             x.run(QStringLiteral("AddText"), missingFile);
+         },
          QStringLiteral("AddText")},
-        {"missing picture", [&](ToExcel& x) { x.addWorkbook(quindar); x.run(QStringLiteral("AddPict1"), missingFile); },
+        {"missing picture",
+         [&](ToExcel& x) {
+             x.addWorkbook(quindar);
+             x.run(QStringLiteral("AddPict1"), missingFile);
+         },
          QDir::toNativeSeparators(missingFile)},
         {"unreadable picture",
-         [&](ToExcel& x) { x.addWorkbook(quindar); x.run(QStringLiteral("AddPict1"), notAPicture); },
+         [&](ToExcel& x) {
+             x.addWorkbook(quindar);
+             x.run(QStringLiteral("AddPict1"), notAPicture);
+         },
          QDir::toNativeSeparators(notAPicture)},
-        {"missing text", [&](ToExcel& x) { x.addWorkbook(colvane); x.run(QStringLiteral("AddText"), missingFile); },
+        {"missing text",
+         [&](ToExcel& x) {
+             x.addWorkbook(colvane);
+             x.run(QStringLiteral("AddText"), missingFile);
+         },
          QDir::toNativeSeparators(missingFile)},
         {"no workbook yet", [](ToExcel& x) { x.worksheet(); }, QString()},
-        {"second workbook", [&](ToExcel& x) { x.addBlankWorkbook(); x.addWorkbook(quindar); }, QString()},
+        {"second workbook",
+         [&](ToExcel& x) {
+             x.addBlankWorkbook();
+             x.addWorkbook(quindar);
+         },
+         QString()},
         {"unknown interior colour",
-         [](ToExcel& x) { x.addBlankWorkbook(); x.worksheet().cell(1, 1).setInteriorColorIndex(99); }, QString()},
+         [](ToExcel& x) {
+             x.addBlankWorkbook();
+             x.worksheet().cell(1, 1).setInteriorColorIndex(99);
+         },
+         QString()},
         {"unknown line weight",
-         [](ToExcel& x) { x.addBlankWorkbook(); x.worksheet().cell(1, 1).borderAround(xl::LineContinuous, 7); },
+         [](ToExcel& x) {
+             x.addBlankWorkbook();
+             x.worksheet().cell(1, 1).borderAround(xl::LineContinuous, 7);
+         },
          QString()},
     };
     for (const auto& c : cases) {
@@ -574,7 +608,7 @@ TEST_F(Spreadsheet, TextsComeBackAsWrittenWhateverTheyHold)
         QStringLiteral("_x000D_"),                  // read as a carriage return if written as it is
         QStringLiteral("Иванов_x0041_Пётр_x00e9_"), // escapes of either case, inside a text
         QStringLiteral("__x000D__x0"),              // one of them, and pieces that are none
-        QStringLiteral("a\rb"),                    // a carriage return of its own
+        QStringLiteral("a\rb"),                     // a carriage return of its own
         QStringLiteral("строка 1\nстрока 2\tконец"),
         QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), // a damaged value shows its NUL, not "ab"
     };

@@ -85,8 +85,8 @@ bool answersMade(const QString& module)
     return openModuleDatabase(module, Connection::Mode::ReadOnly)->tableExists(QStringLiteral("user_version"));
 }
 
-void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,
-                       int id, const QString& sqlValue)
+void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key, int id,
+                       const QString& sqlValue)
 {
     const auto db = open(database, Connection::Mode::ReadWrite);
     // The columns as the database declares them (a server folds unquoted names to lower case).
@@ -107,8 +107,7 @@ void damageStoredValue(const QString& database, const QString& table, const QStr
 
 void damageExaminee(int idUser, const QString& column, const QString& sqlValue)
 {
-    damageStoredValue(shellDatabasePath(), QStringLiteral("USER"), column, QStringLiteral("ID_USER"), idUser,
-                      sqlValue);
+    damageStoredValue(shellDatabasePath(), QStringLiteral("USER"), column, QStringLiteral("ID_USER"), idUser, sqlValue);
 }
 
 } // namespace dovrel::test

@@ -20,8 +20,8 @@ struct ExamineeRow {
     QString fio;
     int age = 30;
     QString sex = QStringLiteral("М");
-    QString group;                 // null/empty: no group
-    QMap<QString, QDate> dates;    // module column -> date of the last test
+    QString group;              // null/empty: no group
+    QMap<QString, QDate> dates; // module column -> date of the last test
 };
 
 // Creates <programFolder>/DB/Dovrel.db with the shell tables and the given module date columns.
@@ -41,8 +41,8 @@ bool answersMade(const QString& module);
 // Damage as another tool could leave it: sets a column of row `id` (the row whose `key` column holds it) to an SQL
 // expression, e.g. "'abc'", "30.7", "CAST(x'D09C00D096' AS TEXT)" (a text with a NUL inside). Throws when no row
 // changes.
-void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key,
-                       int id, const QString& sqlValue);
+void damageStoredValue(const QString& database, const QString& table, const QString& column, const QString& key, int id,
+                       const QString& sqlValue);
 // The same for a column of an examinee in the shell database.
 void damageExaminee(int idUser, const QString& column, const QString& sqlValue);
 

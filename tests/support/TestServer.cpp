@@ -32,8 +32,8 @@ void dropSchema(const ServerSettings& server)
 {
     ServerSettings admin = server;
     admin.schema = QStringLiteral("public");
-    Connection(admin, Connection::Mode::ReadWrite).exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE")
-                                                            .arg(quoteIdentifier(server.schema)));
+    Connection(admin, Connection::Mode::ReadWrite)
+        .exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdentifier(server.schema)));
 }
 
 bool serverRun()

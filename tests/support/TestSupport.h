@@ -120,7 +120,7 @@ struct ExamineeRecord {
     QByteArray sex;
     int age = 0;
     QByteArray group;
-    QByteArray testDate; // empty: not tested
+    QByteArray testDate;  // empty: not tested
     bool nullSex = false; // a record without a sex
 
     ManParams params() const { return manParams(id, fio, nullSex ? nullptr : sex.constData(), age, group, testDate); }

@@ -15,8 +15,8 @@ constexpr std::size_t PadBlock = 16;
 
 QByteArray fieldAd(const FieldPlace& place)
 {
-    return sealing::associatedData("field", {place.store.toUtf8(), place.table.toUtf8(), place.column.toUtf8(),
-                                             QByteArray::number(place.rowId)});
+    return sealing::associatedData(
+        "field", {place.store.toUtf8(), place.table.toUtf8(), place.column.toUtf8(), QByteArray::number(place.rowId)});
 }
 
 QByteArray keyAd(qint64 userId)
@@ -49,8 +49,8 @@ void decryptBytes(const SecureKey& key, const FieldPlace& place, QStringView sto
     out.bytes.resize(static_cast<qsizetype>(sealing::plainSize(*sealed)));
     auto* buffer = reinterpret_cast<unsigned char*>(out.bytes.data());
     std::size_t size = 0;
-    if (!sealing::open(key.data(), fieldAd(place), *sealed, buffer)
-        || sodium_unpad(&size, buffer, static_cast<std::size_t>(out.bytes.size()), PadBlock) != 0)
+    if (!sealing::open(key.data(), fieldAd(place), *sealed, buffer) ||
+        sodium_unpad(&size, buffer, static_cast<std::size_t>(out.bytes.size()), PadBlock) != 0)
         throw DamagedValue(place);
     out.bytes.truncate(static_cast<qsizetype>(size));
 }
@@ -61,8 +61,7 @@ DamagedValue::DamagedValue(const FieldPlace& place)
                                      "(%1, %2.%3, запись %4).")
                           .arg(place.store, place.table, place.column)
                           .arg(place.rowId))
-{
-}
+{}
 
 bool isEncryptedValue(QStringView stored)
 {
@@ -117,8 +116,8 @@ void unwrapExamineeKey(const SecureKey& databaseKey, qint64 userId, QStringView 
     if (into.isNull())
         into = SecureKey::allocate();
     const std::optional<QByteArray> sealed = sealing::fromText(Prefix, wrapped);
-    if (!sealed || sealing::plainSize(*sealed) != SecureKey::Size
-        || !sealing::open(databaseKey.data(), keyAd(userId), *sealed, into.data()))
+    if (!sealed || sealing::plainSize(*sealed) != SecureKey::Size ||
+        !sealing::open(databaseKey.data(), keyAd(userId), *sealed, into.data()))
         throw DamagedValue(keyPlace(userId));
 }
 

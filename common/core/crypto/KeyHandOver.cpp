@@ -16,8 +16,7 @@ namespace dovrel {
 KeyLoan::KeyLoan(const char* property, const SecureKey& key)
     : property_(property)
 {
-    QCoreApplication::instance()->setProperty(property_,
-                                              QVariant::fromValue(reinterpret_cast<quintptr>(key.data())));
+    QCoreApplication::instance()->setProperty(property_, QVariant::fromValue(reinterpret_cast<quintptr>(key.data())));
 }
 
 KeyLoan::~KeyLoan()
@@ -27,8 +26,8 @@ KeyLoan::~KeyLoan()
 
 std::optional<SecureKey> borrowKey(const char* property)
 {
-    const auto* bytes
-        = reinterpret_cast<const unsigned char*>(QCoreApplication::instance()->property(property).value<quintptr>());
+    const auto* bytes =
+        reinterpret_cast<const unsigned char*>(QCoreApplication::instance()->property(property).value<quintptr>());
     if (bytes == nullptr)
         return std::nullopt;
     return SecureKey::copyOf(bytes);
@@ -51,8 +50,7 @@ KeyRing::KeyRing(KeyRing&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr))
     , capacity_(std::exchange(other.capacity_, 0))
     , size_(std::exchange(other.size_, 0))
-{
-}
+{}
 
 KeyRing& KeyRing::operator=(KeyRing&& other) noexcept
 {
@@ -111,8 +109,8 @@ KeyRingLoan::~KeyRingLoan()
 
 KeyRing borrowKeyRing(const char* property)
 {
-    const auto* lent
-        = reinterpret_cast<const KeyRing*>(QCoreApplication::instance()->property(property).value<quintptr>());
+    const auto* lent =
+        reinterpret_cast<const KeyRing*>(QCoreApplication::instance()->property(property).value<quintptr>());
     if (lent == nullptr || lent->size_ == 0)
         return {};
     KeyRing copy(lent->size_);

@@ -26,9 +26,9 @@ enum SlotKind : char { PasswordSlot = 1, RecoverySlot = 2 };
 // What a stored record may ask of the machine: a damaged or forged record must not make opening take all memory.
 bool limitsAllowed(const KdfLimits& l)
 {
-    return l.opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && l.opsLimit <= 16
-        && l.memLimitKiB >= crypto_pwhash_argon2id_MEMLIMIT_MIN / 1024
-        && l.memLimitKiB <= crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024;
+    return l.opsLimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN && l.opsLimit <= 16 &&
+           l.memLimitKiB >= crypto_pwhash_argon2id_MEMLIMIT_MIN / 1024 &&
+           l.memLimitKiB <= crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024;
 }
 
 using Secret = sealing::Plain;
@@ -128,10 +128,9 @@ KdfLimits slotLimits(const QByteArray& slot)
 QByteArray slotAd(qint64 databaseId, const QByteArray& slot)
 {
     const KdfLimits l = slotLimits(slot);
-    return sealing::associatedData("database-key",
-                                   {QByteArray::number(databaseId), QByteArray::number(int(slot[0])),
-                                    QByteArray::number(l.opsLimit), QByteArray::number(l.memLimitKiB),
-                                    slot.mid(SaltAt, SaltSize).toHex()});
+    return sealing::associatedData("database-key", {QByteArray::number(databaseId), QByteArray::number(int(slot[0])),
+                                                    QByteArray::number(l.opsLimit), QByteArray::number(l.memLimitKiB),
+                                                    slot.mid(SaltAt, SaltSize).toHex()});
 }
 
 SecureKey deriveKey(const Secret& secret, const unsigned char* salt, const KdfLimits& limits)
@@ -139,8 +138,7 @@ SecureKey deriveKey(const Secret& secret, const unsigned char* salt, const KdfLi
     SecureKey key = SecureKey::allocate();
     if (crypto_pwhash(key.data(), SecureKey::Size, secret.bytes.constData(),
                       static_cast<unsigned long long>(secret.bytes.size()), salt, limits.opsLimit,
-                      std::size_t{limits.memLimitKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13)
-        != 0)
+                      std::size_t{limits.memLimitKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw Error(QStringLiteral("Не хватило памяти для проверки пароля. "
                                    "Закройте другие программы и повторите попытку."));
     return key;
@@ -163,8 +161,8 @@ QByteArray makeSlot(qint64 databaseId, SlotKind kind, const Secret& secret, cons
 
 std::optional<SecureKey> openSlot(qint64 databaseId, const QByteArray& slot, const Secret& secret)
 {
-    const SecureKey wrapping
-        = deriveKey(secret, reinterpret_cast<const unsigned char*>(slot.constData() + SaltAt), slotLimits(slot));
+    const SecureKey wrapping =
+        deriveKey(secret, reinterpret_cast<const unsigned char*>(slot.constData() + SaltAt), slotLimits(slot));
     SecureKey key = SecureKey::allocate();
     if (!sealing::open(wrapping.data(), slotAd(databaseId, slot), slot.mid(SealedAt), key.data()))
         return std::nullopt;
@@ -184,13 +182,11 @@ QByteArray checkOf(const QByteArray& body)
 
 KeyRecordDamaged::KeyRecordDamaged()
     : DataFormatError(QStringLiteral("Ключ базы данных повреждён: открыть её данные нельзя."))
-{
-}
+{}
 
 RecoveryCodeMistyped::RecoveryCodeMistyped()
     : Error(QStringLiteral("Код восстановления набран с ошибкой. Проверьте его и наберите ещё раз."))
-{
-}
+{}
 
 bool recoveryCodeWellFormed(QStringView typed)
 {
@@ -221,18 +217,18 @@ KeyRecord KeyRecord::parse(QStringView stored, qint64 databaseId)
     const QByteArray body = bytes->chopped(CheckSize);
     const QByteArray check = checkOf(body);
     const int slotCount = body[CountAt];
-    if (sodium_memcmp(check.constData(), bytes->constData() + body.size(), CheckSize) != 0 || body[0] != Version
-        || qFromLittleEndian<qint64>(body.constData() + IdAt) != databaseId || slotCount < 1 || slotCount > 2
-        || body.size() != HeaderSize + slotCount * SlotSize)
+    if (sodium_memcmp(check.constData(), bytes->constData() + body.size(), CheckSize) != 0 || body[0] != Version ||
+        qFromLittleEndian<qint64>(body.constData() + IdAt) != databaseId || slotCount < 1 || slotCount > 2 ||
+        body.size() != HeaderSize + slotCount * SlotSize)
         throw KeyRecordDamaged();
     KeyRecord record;
     record.databaseId_ = databaseId;
     record.passwordSlot_ = body.mid(HeaderSize, SlotSize);
     if (slotCount == 2)
         record.recoverySlot_ = body.mid(HeaderSize + SlotSize, SlotSize);
-    if (record.passwordSlot_[0] != PasswordSlot || !limitsAllowed(slotLimits(record.passwordSlot_))
-        || (slotCount == 2
-            && (record.recoverySlot_[0] != RecoverySlot || !limitsAllowed(slotLimits(record.recoverySlot_)))))
+    if (record.passwordSlot_[0] != PasswordSlot || !limitsAllowed(slotLimits(record.passwordSlot_)) ||
+        (slotCount == 2 &&
+         (record.recoverySlot_[0] != RecoverySlot || !limitsAllowed(slotLimits(record.recoverySlot_)))))
         throw KeyRecordDamaged();
     return record;
 }

@@ -52,8 +52,7 @@ bool open(const unsigned char* key, const QByteArray& ad, const QByteArray& seal
     const unsigned char* in = bytes(sealed);
     return crypto_aead_xchacha20poly1305_ietf_decrypt(plain, nullptr, nullptr, in + NonceSize,
                                                       static_cast<std::size_t>(sealed.size()) - NonceSize, bytes(ad),
-                                                      static_cast<unsigned long long>(ad.size()), in, key)
-        == 0;
+                                                      static_cast<unsigned long long>(ad.size()), in, key) == 0;
 }
 
 // Qt's base64 rather than libsodium's: the text holds nothing secret (nonce and ciphertext), so it needs no

@@ -22,8 +22,7 @@ struct Plain {
     Plain() = default;
     explicit Plain(QByteArray b)
         : bytes(std::move(b))
-    {
-    }
+    {}
     Plain(Plain&&) noexcept = default;
     Plain& operator=(Plain&&) = delete;
     ~Plain();
@@ -40,8 +39,8 @@ bool open(const unsigned char* key, const QByteArray& ad, const QByteArray& seal
 inline std::size_t plainSize(const QByteArray& sealed)
 {
     return static_cast<std::size_t>(sealed.size()) > NonceSize + TagSize
-        ? static_cast<std::size_t>(sealed.size()) - NonceSize - TagSize
-        : 0;
+               ? static_cast<std::size_t>(sealed.size()) - NonceSize - TagSize
+               : 0;
 }
 
 // `prefix` + base64url without padding (letters, digits, '-', '_').

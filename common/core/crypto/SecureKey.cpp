@@ -50,8 +50,7 @@ SecureKey SecureKey::copyOf(const unsigned char* bytes)
 
 SecureKey::SecureKey(SecureKey&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr))
-{
-}
+{}
 
 SecureKey& SecureKey::operator=(SecureKey&& other) noexcept
 {

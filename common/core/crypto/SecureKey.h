@@ -39,8 +39,7 @@ public:
 private:
     explicit SecureKey(unsigned char* bytes)
         : bytes_(bytes)
-    {
-    }
+    {}
     unsigned char* bytes_ = nullptr;
 };
 

@@ -14,7 +14,7 @@ bool isDemonstrationContent(Connection& connection, const QString& schema)
         !columns.contains(QStringLiteral("Value"), Qt::CaseInsensitive))
         return false;
     Statement q = connection.prepare(QStringLiteral("SELECT \"Value\" FROM %1.%2 WHERE \"Name\" = ?")
-                                                 .arg(quoteIdentifier(schema), quoteIdentifier(table)));
+                                         .arg(quoteIdentifier(schema), quoteIdentifier(table)));
     q.bind(1, "Demonstration");
     return q.executeStep() && columnText(q.getColumn(0)).trimmed() == QStringLiteral("1");
 }

@@ -107,9 +107,9 @@ void paintProfileChart(QPainter& painter, const QRectF& area, const ProfileChart
         painter.setPen(pen(kGrid, look.pt(0.4)));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(kMuted);
-        painter.drawText(QRectF(plot.left() - look.pt(4) - tickWidth, y - tickMetrics.height() / 2, tickWidth,
-                                tickMetrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, formatNumber(v, 0));
+        painter.drawText(
+            QRectF(plot.left() - look.pt(4) - tickWidth, y - tickMetrics.height() / 2, tickWidth, tickMetrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, formatNumber(v, 0));
     }
     if (!chart.axisTitle.isEmpty()) {
         painter.save();
@@ -183,9 +183,9 @@ void paintProfileChart(QPainter& painter, const QRectF& area, const ProfileChart
             if (outside(chart.values[i])) {
                 // A value off the scale: a triangle at the edge pointing the way it went.
                 const double s = chart.values[i] > chart.maximum ? -1 : 1;
-                painter.drawPolygon(QPolygonF({QPointF(c.x(), c.y() + s * -r * 1.4),
-                                               QPointF(c.x() - r * 1.3, c.y() + s * r),
-                                               QPointF(c.x() + r * 1.3, c.y() + s * r)}));
+                painter.drawPolygon(
+                    QPolygonF({QPointF(c.x(), c.y() + s * -r * 1.4), QPointF(c.x() - r * 1.3, c.y() + s * r),
+                               QPointF(c.x() + r * 1.3, c.y() + s * r)}));
             } else {
                 painter.drawEllipse(c, r, r);
             }
@@ -197,8 +197,7 @@ void paintProfileChart(QPainter& painter, const QRectF& area, const ProfileChart
     for (int i = 0; i < n; ++i) {
         if (hasValue(i)) {
             const double v = chart.values[i];
-            const double y =
-                yOf(v) - look.pt(chart.kind == ProfileChart::Kind::Bars ? 1 : 3) - valueMetrics.height();
+            const double y = yOf(v) - look.pt(chart.kind == ProfileChart::Kind::Bars ? 1 : 3) - valueMetrics.height();
             painter.setFont(valueFont);
             painter.setPen(outside(v) ? kRed : kInk);
             painter.drawText(QRectF(xOf(i) - slot / 2, y, slot, valueMetrics.height()), Qt::AlignCenter,

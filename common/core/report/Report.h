@@ -17,7 +17,7 @@ namespace dovrel::report {
 // The examinee as the results window shows it.
 struct Examinee {
     QString fio;
-    QString sex;  // the stored code, "М" or "Ж"; the report writes the word
+    QString sex; // the stored code, "М" or "Ж"; the report writes the word
     int age = 0;
     QString group;
     QString testDate; // as the module shows it ("5 марта 2003", ModuleExaminee::TestDate); empty: none
@@ -58,13 +58,13 @@ struct ProfileChart {
     };
     QString title;
     Kind kind = Kind::Profile;
-    QStringList labels;          // one per scale, under the axis
-    std::vector<double> values;  // one per label; NaN: no value (no point, no bar, the line breaks)
+    QStringList labels;         // one per scale, under the axis
+    std::vector<double> values; // one per label; NaN: no value (no point, no bar, the line breaks)
     double minimum = 0;
     double maximum = 10;
     double step = 1;
-    int decimals = 0;            // of the value written at each point
-    QString axisTitle;           // along the value axis ("Стены", "T-баллы")
+    int decimals = 0;  // of the value written at each point
+    QString axisTitle; // along the value axis ("Стены", "T-баллы")
     std::vector<ChartBand> bands;
     std::vector<ChartLine> lines;
     std::vector<int> breaksBefore; // Profile: no segment joins point i-1 to point i for these i
@@ -91,14 +91,14 @@ struct TextSection {
 using Block = std::variant<Table, ProfileChart, TextSection>;
 
 struct Report {
-    QString testName;            // the test as its module names it
+    QString testName; // the test as its module names it
     Examinee examinee;
     std::vector<Block> blocks{};
     // The module's content database is the shipped demonstration set (isDemonstrationContent): every page then
     // says that the scores have no clinical meaning.
     bool demonstrationContent = false;
-    QDate printDate{};           // the date in the footer; today's when invalid
-    bool signatureLine = true;   // ends with a line for the psychologist's name and signature
+    QDate printDate{};         // the date in the footer; today's when invalid
+    bool signatureLine = true; // ends with a line for the psychologist's name and signature
 };
 
 // A number as a Russian reader writes it, whatever the process's locale: a decimal comma, no grouping, "-" before

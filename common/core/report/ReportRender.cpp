@@ -147,41 +147,40 @@ void Layout::addParticulars()
     const double padY = look_.mm(2);
     const double rowHeight = vm.height() + look_.pt(3);
     const double height = 2 * padY + rowHeight * rows.size();
-    slices_.push_back({height, look_.mm(3), true, [=, this](QPainter& p, double top) {
-                           const QRectF box(left_, top, width_, height);
-                           p.setPen(QPen(kNavy, look_.pt(0.6)));
-                           p.setBrush(kBoxFill);
-                           p.drawRect(box);
-                           p.setBrush(Qt::NoBrush);
-                           const double inner = width_ - 2 * padX;
-                           for (std::size_t r = 0; r < rows.size(); ++r) {
-                               const double y = top + padY + r * rowHeight;
-                               // Each pair gets what it needs and an equal share of the rest.
-                               std::vector<double> need;
-                               for (const Pair& pair : rows[r])
-                                   need.push_back(cm.horizontalAdvance(pair.first) + vm.horizontalAdvance(pair.second) +
-                                                  look_.pt(12));
-                               const double spare = (inner - std::accumulate(need.begin(), need.end(), 0.0)) /
-                                                    static_cast<double>(need.size());
-                               double x = left_ + padX;
-                               for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                                   const double cellWidth =
-                                       spare >= 0 ? need[c] + spare : inner / static_cast<double>(need.size());
-                                   const double captionWidth = cm.horizontalAdvance(rows[r][c].first) + look_.pt(4);
-                                   p.setFont(caption);
-                                   p.setPen(kMuted);
-                                   p.drawText(QRectF(x, y, captionWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                                              rows[r][c].first);
-                                   const double room = cellWidth - captionWidth - look_.pt(6);
-                                   p.setFont(value);
-                                   p.setPen(kNavy);
-                                   p.drawText(QRectF(x + captionWidth, y, room, rowHeight),
-                                              Qt::AlignLeft | Qt::AlignVCenter,
-                                              vm.elidedText(rows[r][c].second, Qt::ElideRight, room));
-                                   x += cellWidth;
-                               }
-                           }
-                       }});
+    slices_.push_back(
+        {height, look_.mm(3), true, [=, this](QPainter& p, double top) {
+             const QRectF box(left_, top, width_, height);
+             p.setPen(QPen(kNavy, look_.pt(0.6)));
+             p.setBrush(kBoxFill);
+             p.drawRect(box);
+             p.setBrush(Qt::NoBrush);
+             const double inner = width_ - 2 * padX;
+             for (std::size_t r = 0; r < rows.size(); ++r) {
+                 const double y = top + padY + r * rowHeight;
+                 // Each pair gets what it needs and an equal share of the rest.
+                 std::vector<double> need;
+                 for (const Pair& pair : rows[r])
+                     need.push_back(cm.horizontalAdvance(pair.first) + vm.horizontalAdvance(pair.second) +
+                                    look_.pt(12));
+                 const double spare =
+                     (inner - std::accumulate(need.begin(), need.end(), 0.0)) / static_cast<double>(need.size());
+                 double x = left_ + padX;
+                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                     const double cellWidth = spare >= 0 ? need[c] + spare : inner / static_cast<double>(need.size());
+                     const double captionWidth = cm.horizontalAdvance(rows[r][c].first) + look_.pt(4);
+                     p.setFont(caption);
+                     p.setPen(kMuted);
+                     p.drawText(QRectF(x, y, captionWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                                rows[r][c].first);
+                     const double room = cellWidth - captionWidth - look_.pt(6);
+                     p.setFont(value);
+                     p.setPen(kNavy);
+                     p.drawText(QRectF(x + captionWidth, y, room, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                                vm.elidedText(rows[r][c].second, Qt::ElideRight, room));
+                     x += cellWidth;
+                 }
+             }
+         }});
 }
 
 void Layout::addSectionTitle(const QString& title, double gap)
@@ -299,27 +298,26 @@ void Layout::addTable(const Table& table)
         }
         const bool titles = table.rowTitles;
         const double gap = r == (hasHeader ? -1 : 0) ? look_.mm(table.title.isEmpty() ? 3 : 1.5) : 0;
-        slices_.push_back({height, gap, r + 1 < rowCount, [=, this](QPainter& p, double top) {
-                               double x = left_;
-                               for (std::size_t c = 0; c < texts.size(); ++c) {
-                                   const QRectF box(x, top, widths[c], height);
-                                   const bool isTitle = titles && c == 0;
-                                   if (r < 0)
-                                       p.fillRect(box, kHeaderFill);
-                                   else if (isTitle)
-                                       p.fillRect(box, kTitleFill);
-                                   p.setPen(QPen(kRule, look_.pt(0.5)));
-                                   p.setBrush(Qt::NoBrush);
-                                   p.drawRect(box);
-                                   p.setFont(fonts[c]);
-                                   p.setPen(r < 0 ? kNavy : kInk);
-                                   const Qt::Alignment align =
-                                       (isTitle ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-                                   p.drawText(box.adjusted(padX, padY, -padX, -padY), align | Qt::TextWordWrap,
-                                              texts[c]);
-                                   x += widths[c];
-                               }
-                           }});
+        slices_.push_back(
+            {height, gap, r + 1 < rowCount, [=, this](QPainter& p, double top) {
+                 double x = left_;
+                 for (std::size_t c = 0; c < texts.size(); ++c) {
+                     const QRectF box(x, top, widths[c], height);
+                     const bool isTitle = titles && c == 0;
+                     if (r < 0)
+                         p.fillRect(box, kHeaderFill);
+                     else if (isTitle)
+                         p.fillRect(box, kTitleFill);
+                     p.setPen(QPen(kRule, look_.pt(0.5)));
+                     p.setBrush(Qt::NoBrush);
+                     p.drawRect(box);
+                     p.setFont(fonts[c]);
+                     p.setPen(r < 0 ? kNavy : kInk);
+                     const Qt::Alignment align = (isTitle ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+                     p.drawText(box.adjusted(padX, padY, -padX, -padY), align | Qt::TextWordWrap, texts[c]);
+                     x += widths[c];
+                 }
+             }});
     }
 }
 
@@ -378,8 +376,8 @@ void Layout::addText(const TextSection& section)
                              kInk, Qt::AlignLeft, lead + look_.mm(1.2), false);
                 ++i;
             } else {
-                addParagraph(para.text, para.text.size(), look_.font(9.5), kInk, Qt::AlignLeft,
-                             lead + look_.mm(1.2), false);
+                addParagraph(para.text, para.text.size(), look_.font(9.5), kInk, Qt::AlignLeft, lead + look_.mm(1.2),
+                             false);
             }
             break;
         case Paragraph::Style::Body:
@@ -543,8 +541,8 @@ std::unique_ptr<Layout> fit(const Report& report, const QPaintDevice& device)
 
 void setUpPage(QPagedPaintDevice& device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 Rendering renderReport(const Report& report, QPagedPaintDevice& device)

@@ -155,12 +155,10 @@ QByteArray encodeTestResults(const TestResults& results)
             levels.append(l);
         rows.append(QCborArray{r.examineeId, r.testDate.toString(Qt::ISODate), values, levels});
     }
-    return QCborMap{{QStringLiteral("version"), kWireVersion},
-                    {QStringLiteral("code"), test.code},
-                    {QStringLiteral("title"), test.title},
-                    {QStringLiteral("demonstration"), test.demonstrationContent},
-                    {QStringLiteral("scales"), scales},
-                    {QStringLiteral("results"), rows}}
+    return QCborMap{
+        {QStringLiteral("version"), kWireVersion}, {QStringLiteral("code"), test.code},
+        {QStringLiteral("title"), test.title},     {QStringLiteral("demonstration"), test.demonstrationContent},
+        {QStringLiteral("scales"), scales},        {QStringLiteral("results"), rows}}
         .toCborValue()
         .toCbor();
 }

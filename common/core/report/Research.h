@@ -21,8 +21,8 @@ enum class ScaleKind {
 
 // One scale as a module describes it.
 struct Scale {
-    QString id;    // Latin letters, digits and "_", beginning with a letter ("A", "Q1", "Hs", "SO"); with the kind,
-                   // unique within its test whatever the letter case
+    QString id; // Latin letters, digits and "_", beginning with a letter ("A", "Q1", "Hs", "SO"); with the kind,
+                // unique within its test whatever the letter case
     QString label; // Russian, one line ("Фактор A", "Суммарное отклонение от аутогенной нормы")
     ScaleKind kind = ScaleKind::RawScore;
     double minimum = 0; // the range of the value
@@ -58,7 +58,7 @@ struct TestResults {
 struct Examinee {
     qint64 id = 0; // ID_USER; never written out
     QString fio;
-    QString sex;   // "М" or "Ж"
+    QString sex; // "М" or "Ж"
     int age = 0;
     QString group;
 };

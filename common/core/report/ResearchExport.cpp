@@ -159,8 +159,7 @@ struct Variable {
         , type(type_)
         , files(std::move(files_))
         , test(std::move(test_))
-    {
-    }
+    {}
 
     QString name;
     QString label;
@@ -526,8 +525,8 @@ QString spssLoad(const QString& file, const QString& dataset, const std::vector<
 
     s += QStringLiteral("VARIABLE LABELS\n");
     for (std::size_t i = 0; i < vars.size(); ++i)
-        s += QStringLiteral("  %1%2 %3\n").arg(i ? QStringLiteral("/") : QString(), vars[i].name,
-                                                 spssString(vars[i].label, 250));
+        s += QStringLiteral("  %1%2 %3\n")
+                 .arg(i ? QStringLiteral("/") : QString(), vars[i].name, spssString(vars[i].label, 250));
     s += QStringLiteral(".\n");
 
     QStringList valueLabels;
@@ -603,8 +602,8 @@ void Export::writeSpss(OutFile& out) const
     if (chosen(ExportFile::Long)) {
         s += spssLoad(QFileInfo(exportPath(options_, ExportFile::Long)).fileName(), QStringLiteral("long"), long_);
     }
-    s += QStringLiteral("RESTORE.\nDATASET ACTIVATE %1.\n").arg(chosen(ExportFile::Wide) ? QStringLiteral("wide")
-                                                                              : QStringLiteral("long"));
+    s += QStringLiteral("RESTORE.\nDATASET ACTIVATE %1.\n")
+             .arg(chosen(ExportFile::Wide) ? QStringLiteral("wide") : QStringLiteral("long"));
     out.write(s.replace(QLatin1Char('\n'), kLineEnd));
 }
 
@@ -697,8 +696,8 @@ void Export::writeR(OutFile& out) const
 
 bool Export::run(const Progress& progress, std::vector<std::unique_ptr<OutFile>>& files)
 {
-    const qint64 total = static_cast<qint64>(rows_.size()) *
-                         ((chosen(ExportFile::Wide) ? 1 : 0) + (chosen(ExportFile::Long) ? 1 : 0));
+    const qint64 total =
+        static_cast<qint64>(rows_.size()) * ((chosen(ExportFile::Wide) ? 1 : 0) + (chosen(ExportFile::Long) ? 1 : 0));
     qint64 done = 0;
     auto tick = [&] {
         ++done;

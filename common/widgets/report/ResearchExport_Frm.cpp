@@ -167,8 +167,8 @@ void TResearchExport_Form::updateState()
 
 void TResearchExport_Form::chooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для данных исследования"),
-                                                             Folder_Edit->text());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для данных исследования"), Folder_Edit->text());
     if (!folder.isEmpty())
         Folder_Edit->setText(QDir::toNativeSeparators(folder));
 }
@@ -185,10 +185,9 @@ void TResearchExport_Form::accept()
         if (QFileInfo::exists(exportPath(o, f)))
             existing << QFileInfo(exportPath(o, f)).fileName();
     if (!existing.isEmpty() &&
-        !Dialogs::ask(this,
-                      QStringLiteral("В папке уже есть файлы:\n%1\n\nЗаменить их?")
-                          .arg(existing.join(QLatin1Char('\n'))),
-                      QStringLiteral("Подтверждение замены"), true))
+        !Dialogs::ask(
+            this, QStringLiteral("В папке уже есть файлы:\n%1\n\nЗаменить их?").arg(existing.join(QLatin1Char('\n'))),
+            QStringLiteral("Подтверждение замены"), true))
         return;
     QDialog::accept();
 }
