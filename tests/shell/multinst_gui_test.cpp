@@ -189,8 +189,10 @@ TEST_F(SingleCopy, AnotherUsersRequestIsNotObeyed)
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(4);
+        // A copy that turns the peer away may close the connection before this write: that is an answer too, not
+        // a reason for SIGPIPE to end the child.
         const char activate[] = "activate\n";
-        if (::write(fd, activate, sizeof activate - 1) < 0)
+        if (::send(fd, activate, sizeof activate - 1, MSG_NOSIGNAL) < 0)
             ::_exit(1);
         char answer[32] = {};
         const ssize_t got = ::read(fd, answer, sizeof answer - 1);
