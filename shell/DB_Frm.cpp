@@ -8,8 +8,8 @@
 #include "ProgramFolder.h"
 #include "Server_Frm.h"
 
-#include <QDialogButtonBox>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "DataServer.h"
 #include "Forms.h"
 
-#include <QDialogButtonBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QInputDialog>

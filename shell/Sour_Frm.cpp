@@ -5,9 +5,9 @@
 #include "Dialogs.h"
 #include "Forms.h"
 
-#include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "Forms.h"
 #include "Group_Frm.h"
 
-#include <QDialogButtonBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
