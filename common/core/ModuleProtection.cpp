@@ -77,6 +77,7 @@ void convertResultColumns(Connection& db, const QString& store, const QString& t
                                .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(table), idColumn));
     auto write = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                 .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")), idColumn));
+    WriteTransaction transaction(db);
     SecureKey key;
     QStringList values;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -98,6 +99,7 @@ void convertResultColumns(Connection& db, const QString& store, const QString& t
         write.exec();
         write.reset();
     }
+    transaction.commit();
 }
 
 uint8_t answerProtectResults(uint8_t protect, const std::function<void(const KeyRing& keys, bool protect)>& convert)

@@ -60,7 +60,7 @@ QString convertStoredValue(const SecureKey& key, const FieldPlace& place, const 
 class Connection;
 
 // The conversion for ProtectResults of a module whose protected results are `columns` of `table`, keyed by the
-// examinee's ID_USER in `idColumn`: every row of the lent examinees, in one transaction (the caller's).
+// examinee's ID_USER in `idColumn`: every row of the lent examinees, in one write transaction.
 void convertResultColumns(Connection& db, const QString& store, const QString& table, const QString& idColumn,
                           const QStringList& columns, const KeyRing& keys, bool protect);
 

@@ -68,10 +68,8 @@ void TColvane_Data::protectResults(const KeyRing& keys, bool protect)
     if (!moduleDatabaseMayExist(QStringLiteral("Colvane")))
         return;
     TColvane_Data data;
-    WriteTransaction transaction(data.db_.connection());
     convertResultColumns(data.db_.connection(), QStringLiteral("Colvane"), kTable, QStringLiteral("User_ID"),
                          {kFirst, kSecond}, keys, protect);
-    transaction.commit();
 }
 
 void TColvane_Data::storeAnswers(int userId, const QString& plainFirst, const QString& plainSecond)

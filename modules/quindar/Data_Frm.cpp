@@ -130,10 +130,8 @@ void TQuindar_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
     if (!dovrel::moduleDatabaseMayExist(QStringLiteral("Quindar")))
         return;
     TQuindar_Data data;
-    dovrel::WriteTransaction tx(data.db_.connection());
     dovrel::convertResultColumns(data.db_.connection(), QStringLiteral("Quindar"), kTable, QStringLiteral("User_ID"),
                                  {kAnswers, kRawScores}, keys, protect);
-    tx.commit();
 }
 
 QHash<int, UserRow> TQuindar_Data::allUsers()

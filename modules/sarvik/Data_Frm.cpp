@@ -343,10 +343,8 @@ void TSarvik_Data::protectResults(const dovrel::KeyRing& keys, bool protect)
     QStringList columns{kAnswer};
     for (const char* n : ScaleNames)
         columns << QString::fromLatin1(n);
-    WriteTransaction tx(data.db_.connection());
     dovrel::convertResultColumns(data.db_.connection(), QStringLiteral("Sarvik"), kTable, QStringLiteral("ManID"),
                                  columns, keys, protect);
-    tx.commit();
 }
 
 std::vector<ShellExaminee> TSarvik_Data::examineesOf(int idDb)
