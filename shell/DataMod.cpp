@@ -46,11 +46,6 @@ QString placeholders(qsizetype n)
     return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
-FieldPlace shellPlace(const char* column, qint64 id)
-{
-    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QString::fromLatin1(column), id};
-}
-
 // FIO, AGE, SEX and GROUP as the first four columns of `row` hold them, decrypted with `dataKey` unless it is null
 // (a clear database); an empty value stays empty and a missing age is 0.
 ExamineeInput storedParticulars(Statement& row, qint64 id, const SecureKey& dataKey)

@@ -246,11 +246,10 @@ void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
     const int n = s.dateCount();
     auto text = [&](int i) { return columnText(statement.getColumn(i)); };
     SecureKey dataKey; // one guarded allocation for all rows
-    const QString store = QStringLiteral("Dovrel"), table = QStringLiteral("USER");
     // A protected value: an empty one stays empty (nothing to hide), any other must decrypt at its place.
     auto clear = [&](int i, const QString& column, qint64 id) {
         const QString stored = text(i);
-        return stored.isEmpty() ? stored : decryptText(dataKey, {store, table, column, id}, stored);
+        return stored.isEmpty() ? stored : decryptText(dataKey, shellPlace(column, id), stored);
     };
     try {
         while (statement.executeStep()) {
@@ -261,8 +260,10 @@ void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
             if (databaseKey) {
                 unwrapExamineeKey(*databaseKey, r.id, text(6 + n), dataKey);
                 r.fio = clear(2, QStringLiteral("FIO"), r.id);
-                const FieldPlace agePlace{store, table, QStringLiteral("AGE"), r.id};
-                r.age = age.isNull() ? kNoAge : static_cast<qint32>(decryptNumber(dataKey, agePlace, text(3)));
+                r.age =
+                    age.isNull()
+                        ? kNoAge
+                        : static_cast<qint32>(decryptNumber(dataKey, shellPlace(QStringLiteral("AGE"), r.id), text(3)));
                 r.sex = clear(4, QStringLiteral("SEX"), r.id);
                 r.group = clear(5, QStringLiteral("GROUP"), r.id);
             } else {

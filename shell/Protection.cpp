@@ -13,14 +13,7 @@ namespace dovrel {
 
 namespace {
 
-const QString kStore = QStringLiteral("Dovrel");
 constexpr qsizetype kMaxPasswordLength = 16;
-const QString kTable = QStringLiteral("USER");
-
-FieldPlace placeOf(const char* column, qint64 id)
-{
-    return {kStore, kTable, QString::fromLatin1(column), id};
-}
 
 // An examinee's particulars as stored: texts, the age as stored (null when none).
 struct StoredParticulars {
@@ -57,12 +50,12 @@ std::vector<StoredParticulars> readParticulars(Connection& db, int databaseId)
 // A text to store: encrypted at its place when not empty.
 QString sealed(const SecureKey& key, const char* column, qint64 id, const QString& value)
 {
-    return value.isEmpty() ? value : encryptText(key, placeOf(column, id), value);
+    return value.isEmpty() ? value : encryptText(key, shellPlace(column, id), value);
 }
 
 QString opened(const SecureKey& key, const char* column, qint64 id, const QString& stored)
 {
-    return stored.isEmpty() ? stored : decryptText(key, placeOf(column, id), stored);
+    return stored.isEmpty() ? stored : decryptText(key, shellPlace(column, id), stored);
 }
 
 void bindOptionalText(Statement& q, int index, const QString& value)
@@ -185,7 +178,7 @@ void TDovrel_DataModule::writeExamineeValues(qint64 id, const ExamineeInput& inp
     auto q = db_->prepare(
         QStringLiteral("UPDATE \"USER\" SET FIO = ?, AGE = ?, SEX = ?, \"GROUP\" = ?, DATA_KEY = ? WHERE ID_USER = ?"));
     bindText(q, 1, sealed(*dataKey, "FIO", id, input.fio));
-    bindText(q, 2, encryptNumber(*dataKey, placeOf("AGE", id), input.age));
+    bindText(q, 2, encryptNumber(*dataKey, shellPlace("AGE", id), input.age));
     bindText(q, 3, sealed(*dataKey, "SEX", id, input.sex));
     bindText(q, 4, sealed(*dataKey, "GROUP", id, input.group));
     bindText(q, 5, wrappedKey);
@@ -253,7 +246,7 @@ SecureKey TDovrel_DataModule::protectDatabase(int id, const QString& password, Q
             keys.add(p.id, dataKey);
             bindOptionalText(write, 1, sealed(dataKey, "FIO", p.id, p.fio));
             if (p.age)
-                bindText(write, 2, encryptNumber(dataKey, placeOf("AGE", p.id), *p.age));
+                bindText(write, 2, encryptNumber(dataKey, shellPlace("AGE", p.id), *p.age));
             else
                 write.bind(2);
             bindOptionalText(write, 3, sealed(dataKey, "SEX", p.id, p.sex));
@@ -286,7 +279,7 @@ void TDovrel_DataModule::unprotectDatabase(int id, const SecureKey& databaseKey)
         unwrapExamineeKey(databaseKey, p.id, p.dataKey, dataKey);
         bindOptionalText(write, 1, opened(dataKey, "FIO", p.id, p.fio));
         if (!p.ageText.isEmpty())
-            write.bind(2, static_cast<long long>(decryptNumber(dataKey, placeOf("AGE", p.id), p.ageText)));
+            write.bind(2, static_cast<long long>(decryptNumber(dataKey, shellPlace("AGE", p.id), p.ageText)));
         else
             write.bind(2);
         bindOptionalText(write, 3, opened(dataKey, "SEX", p.id, p.sex));

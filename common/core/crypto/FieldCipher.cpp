@@ -8,6 +8,11 @@
 
 namespace dovrel {
 
+FieldPlace shellPlace(const QString& column, qint64 userId)
+{
+    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), column, userId};
+}
+
 namespace {
 using sealing::Plain;
 constexpr char Prefix[] = "$dv1$";
@@ -26,7 +31,7 @@ QByteArray keyAd(qint64 userId)
 
 FieldPlace keyPlace(qint64 userId)
 {
-    return {QStringLiteral("Dovrel"), QStringLiteral("USER"), QStringLiteral("DATA_KEY"), userId};
+    return shellPlace(QStringLiteral("DATA_KEY"), userId);
 }
 
 QString encryptBytes(const SecureKey& key, const FieldPlace& place, const QByteArray& plain)

@@ -27,6 +27,9 @@ struct FieldPlace {
     qint64 rowId;   // the examinee's ID_USER: the shell's USER rows and every module's rows are keyed by it
 };
 
+// The place of a column of the shell's USER table ("FIO", "AGE", "SEX", "GROUP", "DATA_KEY") in an examinee's row.
+FieldPlace shellPlace(const QString& column, qint64 userId);
+
 // A stored value or wrapped key that does not decrypt with the key and place it is read for: damaged, written
 // by another program, or moved from another row or column. The message names the place, never the value.
 class DamagedValue : public DataFormatError {
