@@ -24,8 +24,12 @@ int main(int argc, char** argv)
                                                                              "DB/Quindar/content.db"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 2)
-        parser.showHelp(2);
+    if (args.size() != 2) {
+        // A wrong command line is an error: the help goes to standard error (showHelp would print it on standard
+        // output, where a script takes it for the result).
+        QTextStream(stderr) << parser.helpText();
+        return 2;
+    }
     try {
         dovrel::compileContent(args[0], args[1]);
     } catch (const std::exception& e) {

@@ -59,8 +59,12 @@ int main(int argc, char** argv)
                                      QStringLiteral("S"));
     parser.addOptions({host, port, dbname, user, sslmode, service});
     parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
+    if (parser.positionalArguments().size() != 1) {
+        // A wrong command line is an error: the help goes to standard error (showHelp would print it on standard
+        // output, where a script takes it for the result).
+        QTextStream(stderr) << parser.helpText();
+        return 2;
+    }
 
     ServerSettings s;
     s.host = parser.value(host);

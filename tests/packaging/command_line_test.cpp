@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
 // Runs a program as from a terminal without a desktop: no display, no platform chosen for Qt.
-Run run(const char* program, const QStringList& args)
+Outcome run(const char* program, const QStringList& args)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -22,7 +22,7 @@ Run run(const char* program, const QStringList& args)
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QString::fromUtf8(program), args);
-    Run result;
+    Outcome result;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return result;
     result.exitCode = process.exitCode();
@@ -53,7 +53,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
         {DOVREL_MIGRATE_TOOL, "-v", QStringLiteral("dovrel-migrate %1\n").arg(version)},
     };
     for (const auto& c : cases) {
-        const Run r = run(c.program, {QString::fromLatin1(c.arg)});
+        const Outcome r = run(c.program, {QString::fromLatin1(c.arg)});
         const std::string what = std::string(c.program) + " " + c.arg;
         EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(c.says)) << what << " printed:\n" << r.out.toStdString();
@@ -77,7 +77,7 @@ TEST(CommandLine, AWrongCommandLineIsRefusedOnStandardErrorInRussian)
         {DOVREL_MIGRATE_TOOL, {QStringLiteral("--colour")}, QStringLiteral("Неизвестный параметр «colour»")},
     };
     for (const auto& c : cases) {
-        const Run r = run(c.program, c.args);
+        const Outcome r = run(c.program, c.args);
         const std::string what = std::string(c.program) + " " + c.args.join(u' ').toStdString();
         EXPECT_NE(r.exitCode, 0) << what;
         EXPECT_NE(r.exitCode, -1) << what << ": did not end by itself";
