@@ -13,12 +13,12 @@ program_packages=(g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev zlib1g-dev
   libsqlite3-dev libsqlitecpp-dev libpq-dev libxlsxwriter-dev libsodium-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-openpyxl xvfb xauth locales
-  poppler-utils python3-pandas r-base-core pspp postgresql)
-package_packages=(dpkg-dev file)
+  poppler-utils python3-pandas r-base-core pspp postgresql lintian desktop-file-utils appstream)
+package_packages=(dpkg-dev scdoc)
 
 case "$what" in
   run) packages=("${program_packages[@]}") ;;
-  test) packages=("${program_packages[@]}" "${test_packages[@]}") ;;
+  test) packages=("${program_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   package) packages=("${program_packages[@]}" "${package_packages[@]}") ;;
   *)
     echo "usage: $0 [run|test|package]" >&2
@@ -70,7 +70,7 @@ case "$what" in
       ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     ;;
   package)
-    cmake --build "$build" --parallel "$(nproc)" --target dovrel_program dovrel_icons
+    cmake --build "$build" --parallel "$(nproc)" --target dovrel_program dovrel_icons dovrel_docs
     (cd "$build" && cpack)
     ;;
 esac

@@ -4,6 +4,7 @@
 // password file (~/.pgpass) or service file, or is asked for on the terminal.
 #include "DataServer.h"
 #include "MoveToServer.h"
+#include "RussianTranslation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,10 +41,13 @@ QString askPassword(const ServerSettings& s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(DOVREL_VERSION));
+    installRussianTranslation(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Переносит базы данных испытуемых переносной копии Dovrel "
                                                     "(папка DB) в пустую базу данных на сервере PostgreSQL."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DB"), QStringLiteral("папка DB переносной копии"));
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("адрес сервера"), QStringLiteral("H"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("порт сервера"), QStringLiteral("N"));
@@ -55,8 +59,12 @@ int main(int argc, char** argv)
                                      QStringLiteral("S"));
     parser.addOptions({host, port, dbname, user, sslmode, service});
     parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
+    if (parser.positionalArguments().size() != 1) {
+        // A wrong command line is an error: the help goes to standard error (showHelp would print it on standard
+        // output, where a script takes it for the result).
+        QTextStream(stderr) << parser.helpText();
+        return 2;
+    }
 
     ServerSettings s;
     s.host = parser.value(host);

@@ -7,20 +7,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QShortcut>
-#include <QTranslator>
 
 namespace dovrel {
-
-void installRussianTranslation(QCoreApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
 
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv)

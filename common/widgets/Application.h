@@ -1,13 +1,12 @@
 #pragma once
+#include "RussianTranslation.h"
+
 #include <QApplication>
 #include <QString>
 
 class QAbstractButton;
 
 namespace dovrel {
-
-// Loads Qt's Russian translation, so standard buttons read "Да", "Нет", "Отмена".
-void installRussianTranslation(QCoreApplication& app);
 
 // The shell's application object: an exception that escapes any event handler ends in the unforeseen-error box
 // and the program goes on.
