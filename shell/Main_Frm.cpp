@@ -3,11 +3,14 @@
 #include "About_Frm.h"
 #include "AddDB_Frm.h"
 #include "Application.h"
+#include "Backup_Frm.h"
 #include "DB_Frm.h"
 #include "DataMod.h"
+#include "DataServer.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Group_Frm.h"
+#include "ProgramFolder.h"
 #include "ResearchData.h"
 #include "ResearchExport_Frm.h"
 #include "Sorting.h"
@@ -447,6 +450,8 @@ void TDovrel_Form::createActions()
     SearchNext = makeAction("SearchNext", QStringLiteral("Най&ти далее"),
                             QStringLiteral("Продолжить поиск с текущей записи"), QKeySequence(Qt::Key_F3));
     Group = makeAction("Group", QStringLiteral("&Группы..."), {});
+    Backup = makeAction("Backup", QStringLiteral("&Резервная копия..."),
+                        QStringLiteral("Записать резервную копию баз данных тестируемых"));
     BestFit =
         makeAction("BestFit", QStringLiteral("Подобрать ширину столбцов"), QStringLiteral("Подобрать ширину столбцов"));
     BestFit->setCheckable(true);
@@ -471,6 +476,7 @@ void TDovrel_Form::createActions()
     connect(SeekTest, &QAction::triggered, this, &TDovrel_Form::SeekTestExecute);
     connect(SearchNext, &QAction::triggered, this, &TDovrel_Form::SearchNextExecute);
     connect(Group, &QAction::triggered, this, &TDovrel_Form::GroupExecute);
+    connect(Backup, &QAction::triggered, this, &TDovrel_Form::BackupExecute);
     connect(BestFit, &QAction::triggered, this, &TDovrel_Form::BestFitExecute);
     connect(Help, &QAction::triggered, this, &TDovrel_Form::HelpExecute);
     connect(InternetHelp, &QAction::triggered, this, &TDovrel_Form::InternetHelpExecute);
@@ -506,6 +512,8 @@ void TDovrel_Form::createMenus()
     QMenu* service = bar->addMenu(QStringLiteral("&Сервис"));
     service->setObjectName(QStringLiteral("Service_Menu"));
     service->addAction(Group);
+    service->addSeparator();
+    service->addAction(Backup);
     service->addSeparator();
     service->addAction(BestFit);
 
@@ -801,6 +809,22 @@ void TDovrel_Form::GroupExecute()
 {
     guarded(this, [&] {
         TGroup_Form form(dm_, this);
+        form.exec();
+    });
+}
+
+void TDovrel_Form::BackupExecute()
+{
+    if (const auto server = dataServer()) {
+        Dialogs::notice(
+            this, QStringLiteral("Базы данных тестируемых хранятся на сервере PostgreSQL (%1, база данных "
+                                 "%2). Их резервную копию делает администратор сервера командой pg_dump, "
+                                 "как описано в руководстве администратора Dovrel.")
+                      .arg(server->host.isEmpty() ? QStringLiteral("localhost") : server->host, server->database));
+        return;
+    }
+    guarded(this, [&] {
+        TBackup_Form form(dataFolder(), this);
         form.exec();
     });
 }

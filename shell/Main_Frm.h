@@ -115,6 +115,8 @@ public slots:
     void SeekTestExecute();
     void SearchNextExecute();
     void GroupExecute();
+    // "Резервная копия...": a backup of the data folder (the files); on a server, where to read how it is done.
+    void BackupExecute();
     void BestFitExecute();
     void HelpExecute();
     void InternetHelpExecute();
@@ -170,6 +172,7 @@ private:
     QAction* SeekTest;
     QAction* SearchNext;
     QAction* Group;
+    QAction* Backup;
     QAction* BestFit;
     QAction* Help;
     QAction* InternetHelp;

@@ -4,6 +4,8 @@
 #include "DataMod.h"
 #include "DataServer.h"
 #include "ProgramFolder.h"
+#include "SchemaUpgrade.h"
+#include "SchemaUpgradeQuestion.h"
 #include "Server_Frm.h"
 #include "Dialogs.h"
 #include "Main_Frm.h"
@@ -26,8 +28,9 @@ ShellSession::~ShellSession()
 namespace {
 
 // Opens the data module on the files or on `server`. A server that asks for a password libpq does not find gets
-// the one the user types; one that cannot be reached or refuses the login is reported, and the user chooses the
-// place again (the choice is saved). False, with the splash gone, when the user gives up or the start cannot go on.
+// the one the user types; one whose schema is older is upgraded once the user agreed; one that cannot be reached or
+// refuses the login, or whose upgrade the user declined, is reported, and the user chooses the place again (the
+// choice is saved). False, with the splash gone, when the user gives up or the start cannot go on.
 bool openDataModule(ShellSession& session, std::optional<ServerSettings>& server, std::unique_ptr<TSplash_Form>& splash)
 {
     QByteArray password;
@@ -40,6 +43,10 @@ bool openDataModule(ShellSession& session, std::optional<ServerSettings>& server
             splash.reset();
             Dialogs::error(nullptr, e.message());
             return false;
+        } catch (const SchemaUpgradeNeeded& need) {
+            splash.reset();
+            if (agreeToSchemaUpgrade(nullptr, need))
+                continue;
         } catch (const DbPasswordNeeded&) {
             splash.reset();
             if (const auto typed = askServerPassword(nullptr, *server)) {

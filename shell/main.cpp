@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltara"));
     QCoreApplication::setApplicationName(QStringLiteral("Dovrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DOVREL_VERSION)); // a backup names the version
     QGuiApplication::setDesktopFileName(QStringLiteral("Dovrel"));
     QGuiApplication::setWindowIcon(applicationIcon());
     installRussianTranslation(app);

@@ -2,10 +2,13 @@
 #include "Database.h"
 
 #include "DatabaseBackend.h"
+#include "DatabaseCopy.h"
 #include "PostgresBackend.h"
+#include "SchemaUpgrade.h"
 #include "SqliteBackend.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -332,6 +335,20 @@ void WriteTransaction::commit()
     done_ = true;
 }
 
+namespace {
+QStringList approvedUpgrades()
+{
+    const auto* app = QCoreApplication::instance();
+    return app ? app->property(SchemaUpgradeProperty).toStringList() : QStringList();
+}
+} // namespace
+
+void approveSchemaUpgrade(const QString& database)
+{
+    if (auto* app = QCoreApplication::instance())
+        app->setProperty(SchemaUpgradeProperty, approvedUpgrades() << database);
+}
+
 void migrateSchema(Connection& db, int version, const std::function<void(int fromVersion)>& upgrade)
 {
     const int found = db.userVersion();
@@ -341,10 +358,38 @@ void migrateSchema(Connection& db, int version, const std::function<void(int fro
                           .arg(found));
     if (found == version)
         return;
+    // The server database of a connection's place: its path without the schema, the same for all its schemas.
+    const QString database = db.path().section(QStringLiteral(", схема "), 0, 0);
+    if (db.onServer() && found > 0 && !approvedUpgrades().contains(database)) {
+        const QString program = QCoreApplication::applicationVersion().isEmpty()
+                                    ? QStringLiteral("Dovrel")
+                                    : QStringLiteral("Dovrel %1").arg(QCoreApplication::applicationVersion());
+        throw SchemaUpgradeNeeded(
+            QStringLiteral("Схема базы данных (%1) записана прежней версией Dovrel: версия схемы %2. Эта "
+                           "программа, %3, обновит её до версии схемы %4, и после этого рабочие места с прежней "
+                           "версией Dovrel не смогут с ней работать: обновите Dovrel на всех рабочих местах вместе. "
+                           "Прежде чем обновлять, сделайте резервную копию базы данных на сервере (pg_dump, см. "
+                           "руководство администратора Dovrel).")
+                .arg(db.path())
+                .arg(found)
+                .arg(program)
+                .arg(version),
+            database);
+    }
     WriteTransaction t(db);
     upgrade(found);
     db.setUserVersion(version);
     t.commit();
+}
+
+void copyDatabases(const std::vector<std::pair<QString, QString>>& fromTo)
+{
+    backend::copySqliteFiles(fromTo);
+}
+
+bool isSoundDatabase(const QString& path)
+{
+    return backend::isSoundSqliteFile(path);
 }
 
 // --- Helpers ---------------------------------------------------------------------------------------------------

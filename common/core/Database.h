@@ -251,6 +251,8 @@ private:
 // Brings a database to the schema version its program knows: nothing when it is there; `upgrade(fromVersion)`
 // (0 for a new file) inside one write transaction that then stamps the version; a database made by a newer program
 // is refused untouched with DbError ("База данных "<path>" создана более новой версией программы (версия схемы N).").
+// An older schema on a server, which other workstations share, is upgraded only once the user agreed for its
+// database in this run (SchemaUpgrade.h); until then SchemaUpgradeNeeded, untouched.
 void migrateSchema(Connection& db, int version, const std::function<void(int fromVersion)>& upgrade);
 
 // Whether a failure is a lock another program held past the retries: DbLocked, or the engine's own report of a

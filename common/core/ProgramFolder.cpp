@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include "DataBackup.h"
 #include "ManParams.h"
 
 #include <QCoreApplication>
@@ -58,12 +59,15 @@ bool isInstalled()
     return QFileInfo::exists(programPath(QLatin1String(kInstalledMarker)));
 }
 
-QString dataFolder()
+QString installedDataFolder()
 {
-    if (!isInstalled())
-        return programFolder();
     const QString shared = sharedDataFolder();
     return shared.isEmpty() ? usersDataFolder() : shared;
+}
+
+QString dataFolder()
+{
+    return isInstalled() ? installedDataFolder() : programFolder();
 }
 
 QString dataPath(const QString& relative)

@@ -3,6 +3,7 @@
 
 #include "NoCaseOrder.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <SQLiteCpp/Database.h>
@@ -342,6 +343,100 @@ std::unique_ptr<ConnectionBackend> openSqliteFile(const QString& path, Connectio
             QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, QString::fromUtf8(e.what())));
     }
     return std::make_unique<SqliteConnection>(std::move(db));
+}
+
+namespace {
+
+// A bare engine handle for copying whole files: the lock retries, and nothing else of a suite connection, since no
+// statement of the suite runs on it. Closed when it goes, which also ends a read it began.
+class CopyHandle {
+public:
+    CopyHandle(const QString& path, int flags)
+    {
+        const int ret = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+        if (ret != SQLITE_OK) {
+            const QString why = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(ret));
+            sqlite3_close_v2(db_);
+            throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": %2").arg(path, why));
+        }
+        sqlite3_busy_handler(db_, retryLock, nullptr);
+    }
+    ~CopyHandle() { sqlite3_close_v2(db_); }
+    CopyHandle(const CopyHandle&) = delete;
+    CopyHandle& operator=(const CopyHandle&) = delete;
+    sqlite3* get() const { return db_; }
+
+    // Runs statements without values; a lock that outlasted the retries comes out as DbLocked.
+    void run(const char* sql)
+    {
+        const int ret = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if ((ret & 0xff) == SQLITE_BUSY)
+            throw DbLocked();
+        if (ret != SQLITE_OK)
+            fail(db_, ret);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A source is opened for writing where it may be, so that a transaction a crashed program left in its journal is
+// rolled back before it is read (read-only, such a file could not be read at all).
+int sourceFlags(const QString& path)
+{
+    return QFileInfo(path).isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+}
+
+} // namespace
+
+void copySqliteFiles(const std::vector<std::pair<QString, QString>>& fromTo)
+{
+    // Every source is read once before anything is copied, and its read stays open until the end: the shared lock it
+    // holds keeps writers from committing to it meanwhile (they wait, with their retries), so all the copies show
+    // the databases as one moment left them.
+    std::vector<std::unique_ptr<CopyHandle>> sources;
+    for (const auto& [from, to] : fromTo) {
+        if (from.isEmpty()) {
+            sources.push_back(std::make_unique<CopyHandle>(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE));
+            continue;
+        }
+        if (!QFileInfo(from).isFile())
+            throw DbError(QStringLiteral("Не удалось открыть базу данных \"%1\": файла нет.").arg(from));
+        sources.push_back(std::make_unique<CopyHandle>(from, sourceFlags(from)));
+        sources.back()->run("BEGIN; SELECT count(*) FROM sqlite_master");
+    }
+    for (size_t i = 0; i < fromTo.size(); ++i) {
+        const CopyHandle target(fromTo[i].second, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // The engine's online backup: page by page under the target's write lock, which a program reading the target
+        // meanwhile waits for; afterwards it reads the new content.
+        sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", sources[i]->get(), "main");
+        if (!backup)
+            fail(target.get(), sqlite3_errcode(target.get()));
+        const int step = sqlite3_backup_step(backup, -1);
+        const int finish = sqlite3_backup_finish(backup);
+        if ((step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED)
+            throw DbLocked();
+        if (step != SQLITE_DONE)
+            fail(target.get(), step);
+        if (finish != SQLITE_OK)
+            fail(target.get(), finish);
+    }
+}
+
+bool isSoundSqliteFile(const QString& path)
+{
+    try {
+        const CopyHandle db(path, SQLITE_OPEN_READONLY);
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+            return false;
+        const bool ok = sqlite3_step(check) == SQLITE_ROW && sqlite3_column_text(check, 0) &&
+                        std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
+        sqlite3_finalize(check);
+        return ok;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 std::unique_ptr<ConnectionBackend> openSqliteMemory()

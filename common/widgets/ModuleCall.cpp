@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 #include "ModuleDatabase.h"
+#include "SchemaUpgrade.h"
+#include "SchemaUpgradeQuestion.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +13,8 @@ namespace dovrel {
 namespace {
 // The flag is the library's own: every module links its own copy of this kit and keeps its symbols to itself.
 bool running = false;
+// The user declined to upgrade a server database's schema: the call ends without another word.
+struct NotUpgraded {};
 } // namespace
 
 bool moduleCall(const std::function<void()>& work)
@@ -20,8 +24,16 @@ bool moduleCall(const std::function<void()>& work)
     running = true;
     bool done = false;
     try {
-        work();
+        try {
+            work();
+        } catch (const SchemaUpgradeNeeded& need) {
+            // Met when the module opens its database, before anything was done: asked, and done again.
+            if (!agreeToSchemaUpgrade(callerWindow(), need))
+                throw NotUpgraded();
+            work();
+        }
         done = true;
+    } catch (const NotUpgraded&) {
     } catch (const FolderMissing& e) {
         Dialogs::error(callerWindow(), e.message());
     } catch (const std::exception& e) {

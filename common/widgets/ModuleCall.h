@@ -4,6 +4,8 @@
 // - a call made while one of the library's calls runs (from inside one of its windows), or in a program without
 //   windows, is refused;
 // - no exception crosses back: a missing folder is told in its own box, anything else in the unforeseen-error box;
+// - a server database whose schema is older than the module's is upgraded only after the user agreed (asked once
+//   per run, by the shell or the first module that meets it), and the work is then done again;
 // - objects Qt deletes later (the editors of item views, closed windows) go before the call returns, while the
 //   library's code is still loaded.
 #include <functional>

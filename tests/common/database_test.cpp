@@ -2,11 +2,14 @@
 // the private PostgreSQL cluster (skipped, saying why, when no cluster runs).
 #include "Database.h"
 #include "Dialogs.h"
+#include "SchemaUpgrade.h"
 #include "TestServer.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +281,37 @@ TEST_P(Database, TablesColumnsAndSchemaVersion)
     const std::vector<std::pair<QString, QString>> expected{
         {"ID_USER", "INTEGER"}, {"FIO", "TEXT"}, {"QUINDAR", "DATE"}};
     EXPECT_EQ(got, expected);
+}
+
+// A file is one workstation's own and is upgraded at once; a server's schema is shared, and an upgrade would lock
+// out the workstations still running the older program: it waits, untouched, until the user agreed.
+TEST_P(Database, AnOlderSchemaIsUpgradedAtOnceOnAFileAndOnAServerOnceTheUserAgreed)
+{
+    migrateSchema(*open(), 1, [](int) {});
+    auto db = open(Connection::Mode::ReadWrite);
+    db->exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    int upgrades = 0;
+    const auto toTwo = [&](int from) {
+        EXPECT_EQ(from, 1);
+        ++upgrades;
+        db->exec(QStringLiteral("ALTER TABLE t ADD COLUMN y INTEGER"));
+    };
+    if (GetParam() == Engine::Server) {
+        try {
+            migrateSchema(*db, 2, toTwo);
+            ADD_FAILURE() << "upgraded without a question";
+        } catch (const SchemaUpgradeNeeded& need) {
+            for (const char* says : {"версия схемы 1", "до версии схемы 2", "резервную копию", "pg_dump"})
+                EXPECT_TRUE(need.message().contains(QString::fromUtf8(says))) << need.message().toStdString();
+            EXPECT_EQ(db->userVersion(), 1);
+            EXPECT_EQ(db->columns(QStringLiteral("t")), QStringList{QStringLiteral("x")});
+            approveSchemaUpgrade(need.database());
+        }
+    }
+    migrateSchema(*db, 2, toTwo);
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(open(Connection::Mode::ReadWrite)->userVersion(), 2);
+    qApp->setProperty(SchemaUpgradeProperty, QVariant());
 }
 
 // Another connection changed the row in a transaction it keeps open: a write of that row waits, as the retries wait,

@@ -2,10 +2,12 @@
 #include "Dialogs.h"
 #include "ModuleCall.h"
 #include "ModuleDatabase.h"
+#include "SchemaUpgrade.h"
 #include "SheetModel.h"
 #include "TestSupport.h"
 #include "Workbook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
@@ -131,5 +133,27 @@ TEST(ModuleCall, AFailureBecomesItsBoxAndTheNextCallRuns)
         }
         EXPECT_TRUE(later.isNull());
         EXPECT_TRUE(moduleCall([] {}));
+    }
+}
+
+TEST(ModuleCall, AnOlderServerSchemaIsUpgradedOnlyWhenTheUserAgreesAndTheWorkIsDoneAgain)
+{
+    for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+        ScriptedDialogs dialogs;
+        dialogs.answer(answer);
+        const QString database = QStringLiteral("server.practice.lan:5432/kit%1").arg(int(answer));
+        int runs = 0;
+        const bool done = moduleCall([&] {
+            // The module's database refuses to upgrade until the upgrade is approved.
+            ++runs;
+            if (!qApp->property(SchemaUpgradeProperty).toStringList().contains(database))
+                throw SchemaUpgradeNeeded(QStringLiteral("Схема на сервере старее модуля."), database);
+        });
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().icon, BoxIcon::Question);
+        EXPECT_EQ(dialogs.last().defaultAnswer, BoxAnswer::No);
+        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Схема на сервере старее модуля.")));
+        EXPECT_EQ(done, answer == BoxAnswer::Yes);
+        EXPECT_EQ(runs, answer == BoxAnswer::Yes ? 2 : 1);
     }
 }

@@ -51,6 +51,9 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
         {DOVREL_MIGRATE_TOOL, "--help", QStringLiteral("Использование: ")},
         {DOVREL_MIGRATE_TOOL, "--help", QStringLiteral("--sslmode")},
         {DOVREL_MIGRATE_TOOL, "-v", QStringLiteral("dovrel-migrate %1\n").arg(version)},
+        {DOVREL_RESTORE_TOOL, "--help", QStringLiteral("Использование: ")},
+        {DOVREL_RESTORE_TOOL, "-h", QStringLiteral("--yes")},
+        {DOVREL_RESTORE_TOOL, "--version", QStringLiteral("dovrel-restore %1\n").arg(version)},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.program, {QString::fromLatin1(c.arg)});
@@ -75,6 +78,8 @@ TEST(CommandLine, AWrongCommandLineIsRefusedOnStandardErrorInRussian)
          {QStringLiteral("DB"), QStringLiteral("--sslmode"), QStringLiteral("sometimes")},
          QStringLiteral("Неизвестный режим шифрования: sometimes")},
         {DOVREL_MIGRATE_TOOL, {QStringLiteral("--colour")}, QStringLiteral("Неизвестный параметр «colour»")},
+        {DOVREL_RESTORE_TOOL, {}, QStringLiteral("Использование: ")},
+        {DOVREL_RESTORE_TOOL, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("Использование: ")},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.program, c.args);

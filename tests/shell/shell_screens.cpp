@@ -4,6 +4,7 @@
 #include "About_Frm.h"
 #include "AddDB_Frm.h"
 #include "Application.h"
+#include "Backup_Frm.h"
 #include "DB_Frm.h"
 #include "DataMod.h"
 #include "Dialogs.h"
@@ -134,6 +135,10 @@ int main(int argc, char** argv)
     {
         TSource_Form search(dm, &form);
         save(search, out, QStringLiteral("search"));
+    }
+    {
+        TBackup_Form backup(dataFolder(), &form);
+        save(backup, out, QStringLiteral("backup"));
     }
     {
         TAbout_Form about(dm.SupportMail, &form);
