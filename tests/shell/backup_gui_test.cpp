@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 
 using namespace dovrel;
 using namespace dovrel::test;
@@ -35,19 +33,6 @@ protected:
     QTemporaryDir backups;
     FixedClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 55))};
 };
-
-TEST_F(ShellBackup, TheServiceMenuOffersTheBackupBetweenGroupsAndColumnWidths)
-{
-    auto dm = openWithDatabase();
-    auto form = openMainWindow(*dm);
-    auto* menu = child<QMenu>(form.get(), "Service_Menu");
-    QStringList items;
-    for (QAction* a : menu->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(items,
-              (QStringList{QStringLiteral("&Группы..."), QStringLiteral("-"), QStringLiteral("&Резервная копия..."),
-                           QStringLiteral("-"), QStringLiteral("Подобрать ширину столбцов")}));
-}
 
 TEST_F(ShellBackup, ARestoredBackupShowsTheSameListsAndResultsProtectedDatabasesIncluded)
 {

@@ -127,7 +127,8 @@ TEST_F(MainWindow, ActionsMenusAndToolBarAreAsTheUserKnowsThem)
               (QStringList{"&Создать...", "&Открыть...", "-", "&Экспорт в Excel", "-", "&Выход"}));
     EXPECT_EQ(menuTexts(menus[1]->menu()), (QStringList{"&Добавить...", "&Изменить...", "&Удалить...", "-", "&Вырезать",
                                                         "&Копировать", "&Вставить", "-", "&Найти...", "Най&ти далее"}));
-    EXPECT_EQ(menuTexts(menus[3]->menu()), (QStringList{"&Группы...", "-", "Подобрать ширину столбцов"}));
+    EXPECT_EQ(menuTexts(menus[3]->menu()),
+              (QStringList{"&Группы...", "-", "&Резервная копия...", "-", "Подобрать ширину столбцов"}));
     EXPECT_EQ(menuTexts(menus[4]->menu()), (QStringList{"&Содержание", "\"Veltara\" в &Интернете", "&О программе..."}));
 
     auto* popup = child<QMenu>(form.get(), "Grid_PopupMenu");
