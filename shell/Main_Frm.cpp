@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +30,10 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -43,6 +46,9 @@ const QColor kNavy(0, 0, 0x80);
 constexpr int kDesignWidth = 891;
 constexpr int kDesignHeight = 633;
 constexpr int kModuleColumnWidth = 110;
+// The pauses between the tries to reach a server that went away: short at first, then steady.
+constexpr int kFirstReconnectPause = 250;
+constexpr int kLongestReconnectPause = 2000;
 constexpr int kMinColumnWidth = 24;
 constexpr int kTitleMargin = 4;
 
@@ -380,6 +386,20 @@ TDovrel_Form::TDovrel_Form(TDovrel_DataModule& dm, QWidget* parent)
     restorePlacement();
 
     // On a server, the other workstations' changes arrive as notices on the shell database's connection.
+    watchNotices();
+    reconnect_ = new QTimer(this);
+    reconnect_->setSingleShot(true);
+    connect(reconnect_, &QTimer::timeout, this, &TDovrel_Form::tryReconnect);
+    // A reconnect made on the way by any command (the server came back before anyone noticed it had gone): the
+    // notices sent meanwhile are lost, so the list is read again.
+    dm_.onReconnect([this] { QMetaObject::invokeMethod(this, &TDovrel_Form::serverBack, Qt::QueuedConnection); });
+    listener_ = dm_.listenToOthers([this](const TDovrel_DataModule::OthersNews& news) { othersNews(news); });
+}
+
+void TDovrel_Form::watchNotices()
+{
+    delete notifier_;
+    notifier_ = nullptr;
     if (const int socket = dm_.notificationSocket(); socket >= 0) {
         notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &TDovrel_Form::othersChanged);
@@ -388,19 +408,92 @@ TDovrel_Form::TDovrel_Form(TDovrel_DataModule& dm, QWidget* parent)
 
 void TDovrel_Form::othersChanged()
 {
-    const bool read = guarded(this, [&] {
-        if (!dm_.takeOthersChanges() || dm_.CurrentDbId == 0)
-            return;
+    // The server's goodbye wakes the socket too: the window goes read-only before anyone tries a command.
+    try {
+        dm_.takeOthersNews();
+    } catch (const DbConnectionLost&) {
+        serverAway();
+    } catch (const std::exception& e) {
+        // Reported once here, not on every wake of the socket; the next command reports it again.
+        notifier_->setEnabled(false);
+        reportUnforeseen(this, &e);
+    }
+}
+
+void TDovrel_Form::othersNews(const TDovrel_DataModule::OthersNews& news)
+{
+    if (!news.examinees || dm_.CurrentDbId == 0)
+        return;
+    command([&] {
         reloadKeeping(DBGridEh1->currentId(), DBGridEh1->currentIndex().row());
         updateEnableStates();
     });
-    // A connection lost to the server is reported once here, not on every wake of its socket; the next command
-    // reports it again.
-    if (!read)
-        notifier_->setEnabled(false);
 }
 
-TDovrel_Form::~TDovrel_Form() = default;
+template <class F>
+bool TDovrel_Form::command(F&& run)
+{
+    try {
+        run();
+        return true;
+    } catch (const DbConnectionLost& e) {
+        serverAway();
+        Dialogs::error(this, e.message());
+    } catch (const std::exception& e) {
+        reportUnforeseen(this, &e);
+    } catch (...) {
+        reportUnforeseen(this, nullptr);
+    }
+    return false;
+}
+
+void TDovrel_Form::serverAway()
+{
+    if (away_)
+        return;
+    away_ = true;
+    if (notifier_)
+        notifier_->setEnabled(false);
+    ServerAway_Label->show();
+    updateEnableStates();
+    reconnectPause_ = kFirstReconnectPause;
+    reconnect_->start(reconnectPause_);
+}
+
+void TDovrel_Form::tryReconnect()
+{
+    if (!away_)
+        return;
+    if (dm_.reconnect()) {
+        serverBack();
+        return;
+    }
+    reconnectPause_ = std::min(2 * reconnectPause_, kLongestReconnectPause);
+    reconnect_->start(reconnectPause_);
+}
+
+void TDovrel_Form::serverBack()
+{
+    if (!dm_.connected())
+        return;
+    reconnect_->stop();
+    watchNotices();
+    const bool reloaded = command([&] {
+        if (dm_.CurrentDbId != 0)
+            reloadKeeping(DBGridEh1->currentId(), DBGridEh1->currentIndex().row());
+    });
+    if (!reloaded)
+        return;
+    away_ = false;
+    ServerAway_Label->hide();
+    updateEnableStates();
+}
+
+TDovrel_Form::~TDovrel_Form()
+{
+    dm_.onReconnect({});
+    dm_.stopListening(listener_);
+}
 
 QAction* TDovrel_Form::makeAction(const char* name, const QString& caption, const QString& hint,
                                   const QKeySequence& shortcut, const QIcon& icon)
@@ -555,7 +648,19 @@ void TDovrel_Form::createGrid()
     DBGridEh1->setHorizontalHeader(header_);
     DBGridEh1->setModel(&dm_.userQuery());
     header_->setSortFields(dm_.SortFields);
-    setCentralWidget(DBGridEh1);
+    ServerAway_Label = new QLabel(QStringLiteral("Нет связи с сервером баз данных: список показан только для чтения, "
+                                                 "программа подключится снова, как только сервер вернётся."),
+                                  this);
+    ServerAway_Label->setObjectName(QStringLiteral("ServerAway_Label"));
+    ServerAway_Label->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5c4400; padding: 4px 6px; }"));
+    ServerAway_Label->hide();
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ServerAway_Label);
+    layout->addWidget(DBGridEh1);
+    setCentralWidget(centre);
 
     DBGridEh1->setColumnHidden(ExamineeModel::IdColumn, true);
     DBGridEh1->setOwnWidth(ExamineeModel::FioColumn, 188);
@@ -606,11 +711,16 @@ void TDovrel_Form::createModuleItems()
 void TDovrel_Form::updateEnableStates()
 {
     const bool any = dm_.userQuery().rowCount() > 0;
-    for (QAction* a : {EditTest, DelTest, CutTest, CopyTest, SeekTest})
-        a->setEnabled(any);
-    Testing_Menu->menuAction()->setEnabled(any && !dm_.modules().empty());
-    ExportExcel_Menu->menuAction()->setEnabled(any);
-    PasteTest->setEnabled(dm_.clipboardFilled());
+    // Without the server only what reads the list as it is shown stays: finding and the window's own settings.
+    const bool server = !away_;
+    for (QAction* a : {EditTest, DelTest, CutTest, CopyTest})
+        a->setEnabled(any && server);
+    SeekTest->setEnabled(any);
+    for (QAction* a : {NewDB, OpenDB, AddTest, Group})
+        a->setEnabled(server);
+    Testing_Menu->menuAction()->setEnabled(any && server && !dm_.modules().empty());
+    ExportExcel_Menu->menuAction()->setEnabled(any && server);
+    PasteTest->setEnabled(server && dm_.clipboardFilled());
     SearchNext->setEnabled(dm_.searchRemembered());
 }
 
@@ -673,7 +783,7 @@ void TDovrel_Form::closeEvent(QCloseEvent* event)
 
 void TDovrel_Form::NewDBExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         ShowAddDBForm(dm_, QStringLiteral("Add"), this);
         showList();
     });
@@ -681,7 +791,7 @@ void TDovrel_Form::NewDBExecute()
 
 void TDovrel_Form::OpenDBExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         const qint64 current = DBGridEh1->currentId();
         {
             TDB_Form chooser(dm_, this);
@@ -701,7 +811,7 @@ void TDovrel_Form::ExitExecute()
 
 void TDovrel_Form::ShowUserForm(const QString& mode)
 {
-    guarded(this, [&] {
+    command([&] {
         const bool editing = mode == QLatin1String("Edit");
         const qint64 current = DBGridEh1->currentId();
         if (editing && current == 0)
@@ -727,7 +837,7 @@ void TDovrel_Form::EditTestExecute()
 
 void TDovrel_Form::DelTestExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         const QList<qint64> ids = DBGridEh1->selectedIds();
         if (ids.isEmpty())
             return;
@@ -746,7 +856,7 @@ void TDovrel_Form::DelTestExecute()
 
 void TDovrel_Form::copyOrCut(bool cut)
 {
-    guarded(this, [&] {
+    command([&] {
         const QList<qint64> ids = DBGridEh1->selectedIds();
         if (ids.isEmpty())
             return;
@@ -776,14 +886,14 @@ void TDovrel_Form::CopyTestExecute()
 void TDovrel_Form::PasteTestExecute()
 {
     const qint64 current = DBGridEh1->currentId();
-    guarded(this, [&] { dm_.pasteExaminees(); });
+    command([&] { dm_.pasteExaminees(); });
     // The rows pasted before a failure stay; the list shows them either way.
-    guarded(this, [&] { reloadKeeping(current); });
+    command([&] { reloadKeeping(current); });
 }
 
 void TDovrel_Form::SeekTestExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         TSource_Form form(dm_, this);
         form.exec();
         if (form.foundRow() >= 0)
@@ -794,7 +904,7 @@ void TDovrel_Form::SeekTestExecute()
 
 void TDovrel_Form::SearchNextExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         if (!dm_.searchRemembered())
             return;
         const int row = dm_.SearchNext(DBGridEh1->currentIndex().row());
@@ -807,7 +917,7 @@ void TDovrel_Form::SearchNextExecute()
 
 void TDovrel_Form::GroupExecute()
 {
-    guarded(this, [&] {
+    command([&] {
         TGroup_Form form(dm_, this);
         form.exec();
     });
@@ -853,7 +963,7 @@ void TDovrel_Form::AboutExecute()
 
 void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
 {
-    guarded(this, [&] {
+    command([&] {
         const qint64 id = DBGridEh1->currentId();
         if (id == 0)
             return;
@@ -891,7 +1001,7 @@ void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
 
 void TDovrel_Form::ExpExcelClick(const QString& moduleName)
 {
-    guarded(this, [&] {
+    command([&] {
         if (dm_.ExpExcel(moduleName) == ModuleRunner::Outcome::NoFunction)
             Dialogs::box(this, Box{QStringLiteral("Ошибка!"),
                                    QStringLiteral("Функция экспорта в Excel не найдена! Возможно у Вас старая "
@@ -909,7 +1019,7 @@ void TDovrel_Form::ResearchExportClick()
 
 void TDovrel_Form::DBGridEh1TitleBtnClick(int section, bool ctrl)
 {
-    guarded(this, [&] {
+    command([&] {
         const QString field = dm_.userQuery().fieldOf(section);
         if (field.isEmpty())
             return;

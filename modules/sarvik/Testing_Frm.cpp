@@ -147,7 +147,12 @@ void TTesting_Form::keyPressEvent(QKeyEvent* event)
 void TTesting_Form::closeEvent(QCloseEvent* event)
 {
     bool close = true;
-    dovrel::guarded(this, [&] { close = closeRequested(); });
+    try {
+        close = closeRequested();
+    } catch (const std::exception& e) {
+        // Not stored: the answers stay with the window unless the user gives them up knowingly.
+        close = dovrel::giveUpUnstoredAnswers(this, e);
+    }
     if (close)
         QDialog::closeEvent(event);
     else

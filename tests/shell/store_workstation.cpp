@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <iostream>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -21,7 +23,8 @@ int main(int argc, char** argv)
     dovrel::setProgramFolder(args[3]);
     try {
         quindar::TQuindar_Data().storeRawScores(args[4].toInt(), args[5]);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
         return 1;
     }
     return 0;
