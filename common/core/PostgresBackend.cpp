@@ -804,6 +804,11 @@ void prepareSchema(PgConnection& c, const ServerSettings& s, Connection::Mode mo
 
 } // namespace
 
+int libpqMajorVersion()
+{
+    return PQlibVersion() / 10000;
+}
+
 std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, Connection::Mode mode,
                                                 const QString& password)
 {

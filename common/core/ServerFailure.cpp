@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <libpq-fe.h>
+#include "PostgresBackend.h"
 
 #if __has_include(<libintl.h>)
 #include <libintl.h>
@@ -16,32 +16,31 @@ namespace dovrel {
 
 namespace {
 
-// The longest fixed part of a message, between its placeholders and line breaks: what every instance of it
-// contains, and long enough to tell it from the others.
-QString fixedPart(const char* message)
+// A message's first line as a pattern: its placeholders match anything, the rest as written.
+QRegularExpression patternOf(const char* message)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%[-0-9.]*l*[a-z]|\\n"));
-    QString longest;
-    for (const QString& part : QString::fromUtf8(message).split(placeholder))
-        if (part.trimmed().size() > longest.size())
-            longest = part.trimmed();
-    return longest;
+    static const QRegularExpression placeholder(QStringLiteral("%[-0-9.]*l*[a-z]"));
+    const QString firstLine = QString::fromUtf8(message).section(QLatin1Char('\n'), 0, 0);
+    QStringList pieces;
+    for (const QString& piece : firstLine.split(placeholder))
+        pieces << QRegularExpression::escape(piece);
+    return QRegularExpression(pieces.join(QStringLiteral(".*?")), QRegularExpression::CaseInsensitiveOption);
 }
 
 // The message in the language libpq (and a server of the same version) answered in, where a translation is
 // installed: libpq's texts and the server's come from their own translation domains, named after the major version.
-QStringList translations(const char* message)
+QList<QRegularExpression> translations(const char* message)
 {
-    QStringList out;
+    QList<QRegularExpression> out;
 #ifdef DOVREL_HAS_GETTEXT
-    const std::string major = std::to_string(PQlibVersion() / 10000);
+    const std::string major = std::to_string(backend::libpqMajorVersion());
     for (const std::string domain : {"libpq5-" + major, "postgres-" + major}) {
         // libpq's messages end with a line break in its catalogue.
         const std::string withBreak = std::string(message) + '\n';
         for (const char* id : {message, withBreak.c_str()}) {
             const char* translated = dgettext(domain.c_str(), id);
             if (translated != id)
-                out << fixedPart(translated);
+                out << patternOf(translated);
         }
     }
 #else
@@ -60,10 +59,10 @@ bool verifying(const QString& sslmode)
 bool textSays(const QString& detail, std::initializer_list<const char*> messages)
 {
     for (const char* message : messages) {
-        QStringList forms = translations(message);
-        forms.prepend(fixedPart(message));
-        for (const QString& form : forms)
-            if (!form.isEmpty() && detail.contains(form, Qt::CaseInsensitive))
+        QList<QRegularExpression> forms = translations(message);
+        forms.prepend(patternOf(message));
+        for (const QRegularExpression& form : forms)
+            if (detail.contains(form))
                 return true;
     }
     return false;
