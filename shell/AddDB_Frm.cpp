@@ -51,7 +51,7 @@ TAddDB_Form::TAddDB_Form(TDovrel_DataModule& dm, const QString& mode, int databa
     accessLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     accessLayout->addRow(QStringLiteral("Пароль"), Password_Edit);
     accessLayout->addRow(QStringLiteral("Подтверждение пароля"), PasswordAgain_Edit);
-    auto* protection = new QLabel(QStringLiteral("С паролем данные тестируемых и результаты тестов хранятся "
+    auto* protection = new QLabel(QStringLiteral("С паролем данные испытуемых и результаты тестов хранятся "
                                                  "зашифрованными; без пароля данные хранятся открыто. Забытый "
                                                  "пароль не восстановить: сохраните код восстановления."),
                                   accessBox);

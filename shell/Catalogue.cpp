@@ -67,7 +67,6 @@ int TDovrel_DataModule::addDatabase(const QString& name, const QString& password
         record.bind(2, id);
         record.exec();
     }
-    announceCatalogue();
     t.commit();
     CurrentDbId = id;
     databaseKey_ = std::move(key);
@@ -109,7 +108,6 @@ void TDovrel_DataModule::editDatabase(int id, const QString& name, const QString
         q.bind(1, id);
         q.exec();
     }
-    announceCatalogue();
     CurrentDbId = id;
     databaseKey_ = std::move(key);
 }
@@ -121,7 +119,6 @@ void TDovrel_DataModule::deleteDatabase(int id)
     auto q = db_->prepare(QStringLiteral("DELETE FROM \"DB\" WHERE ID_DB = ?"));
     q.bind(1, id);
     q.exec();
-    announceCatalogue();
 }
 
 } // namespace dovrel

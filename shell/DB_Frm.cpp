@@ -131,11 +131,6 @@ TDB_Form::TDB_Form(TDovrel_DataModule& dm, QWidget* parent)
     connect(DelDB, &QAction::triggered, this, &TDB_Form::DelDBClick);
 
     fillList(dm_.CurrentDbId);
-    // A database made, renamed or deleted on another workstation shows here at once.
-    new OthersWatch(dm_, this, [this](const TDovrel_DataModule::OthersNews& news) {
-        if (news.catalogue)
-            guarded(this, [this] { fillList(currentDatabaseId()); });
-    });
     fixDialogSize(this, QSize(400, 248));
     DB_Grid->setFocus();
 }

@@ -17,12 +17,9 @@ namespace {
 
 const QString kDefaultSorting = QStringLiteral("fio");
 
-// The channel on which workstations announce their changes. The payload: the ID_DB of the examinee database whose
-// examinees changed, empty for changes in several; "catalogue" or "groups" for those; "result:<module>:<ID_USER>"
-// for a result a module just stored (ModuleDatabase::announceResult).
-const QString kExamineesChannel = QString::fromLatin1(NewsChannel);
-const QString kCatalogueNews = QStringLiteral("catalogue");
-const QString kGroupsNews = QStringLiteral("groups");
+// The channel on which workstations announce changes of examinees: the payload is the ID_DB of the examinee
+// database changed, empty for changes in several.
+const QString kExamineesChannel = QStringLiteral("dovrel_examinees");
 
 QString settingsPath()
 {
@@ -74,10 +71,10 @@ DbFolderMissing::DbFolderMissing()
 // --- Creation and destruction ----------------------------------------------------------------------------------
 
 ExamineeChangedElsewhere::ExamineeChangedElsewhere(const std::optional<ExamineeInput>& current)
-    : Error(current ? QStringLiteral("Данные тестируемого изменены на другом рабочем месте, ваши изменения не "
+    : Error(current ? QStringLiteral("Данные испытуемого изменены на другом рабочем месте, ваши изменения не "
                                      "записаны. Сейчас в базе данных:\nФИО: %1\nВозраст: %2\nПол: %3\nГруппа: %4")
                           .arg(current->fio, QString::number(current->age), current->sex, current->group)
-                    : QStringLiteral("Тестируемый удалён на другом рабочем месте, ваши изменения не записаны."))
+                    : QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."))
     , current_(current)
 {}
 
@@ -280,79 +277,73 @@ void TDovrel_DataModule::RefreshData()
 
 void TDovrel_DataModule::ReopenUserQuery()
 {
-    return db_->retrying([&] {
-        RefreshData();
-        auto q = db_->prepare(userQueryText_);
-        q.bind(1, CurrentDbId);
-        if (databaseKey_.isNull()) {
-            userQuery_->load(q);
-            return;
-        }
-        userQuery_->load(q, &databaseKey_);
-        userQuery_->sortRows(validSortEntries(SortFields, userColumns()));
-    });
+    RefreshData();
+    auto q = db_->prepare(userQueryText_);
+    q.bind(1, CurrentDbId);
+    if (databaseKey_.isNull()) {
+        userQuery_->load(q);
+        return;
+    }
+    userQuery_->load(q, &databaseKey_);
+    userQuery_->sortRows(validSortEntries(SortFields, userColumns()));
 }
 
 // --- Examinees -------------------------------------------------------------------------------------------------
 
 qint64 TDovrel_DataModule::addExaminee(const ExamineeInput& input)
 {
-    return db_->retrying([&] {
-        // The inserted row's own number, not the table's highest: another program may insert meanwhile.
-        if (databaseKey_.isNull()) {
-            auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") "
-                                                 "VALUES (?, ?, ?, ?, ?) RETURNING ID_USER"));
-            q.bind(1, CurrentDbId);
-            q.bind(2, utf8(input.fio));
-            q.bind(3, input.age);
-            q.bind(4, utf8(input.sex));
-            q.bind(5, utf8(input.group));
-            const qint64 id = q.execReturning();
-            announce(CurrentDbId);
-            return id;
-        }
-        // The values are encrypted for the row's ID_USER, so the row is made first, empty, in the same transaction.
-        WriteTransaction t(*db_);
-        auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER) VALUES (?) RETURNING ID_USER"));
+    // The inserted row's own number, not the table's highest: another program may insert meanwhile.
+    if (databaseKey_.isNull()) {
+        auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER, FIO, AGE, SEX, \"GROUP\") "
+                                             "VALUES (?, ?, ?, ?, ?) RETURNING ID_USER"));
         q.bind(1, CurrentDbId);
+        q.bind(2, utf8(input.fio));
+        q.bind(3, input.age);
+        q.bind(4, utf8(input.sex));
+        q.bind(5, utf8(input.group));
         const qint64 id = q.execReturning();
-        const SecureKey dataKey = SecureKey::random();
-        writeExamineeValues(id, input, &dataKey, wrapExamineeKey(databaseKey_, id, dataKey));
         announce(CurrentDbId);
-        t.commit();
         return id;
-    });
+    }
+    // The values are encrypted for the row's ID_USER, so the row is made first, empty, in the same transaction.
+    WriteTransaction t(*db_);
+    auto q = db_->prepare(QStringLiteral("INSERT INTO \"USER\" (ID_DBUSER) VALUES (?) RETURNING ID_USER"));
+    q.bind(1, CurrentDbId);
+    const qint64 id = q.execReturning();
+    const SecureKey dataKey = SecureKey::random();
+    writeExamineeValues(id, input, &dataKey, wrapExamineeKey(databaseKey_, id, dataKey));
+    announce(CurrentDbId);
+    t.commit();
+    return id;
 }
 
 void TDovrel_DataModule::updateExaminee(qint64 id, const ExamineeInput& input,
                                         const std::optional<ExamineeInput>& before)
 {
-    return db_->retrying([&] {
-        // Read, compared and written in one transaction, the row locked on a server: a change another workstation made
-        // meanwhile is refused with what the row holds now instead of being overwritten. A protected row is compared
-        // decrypted, since each writing encrypts anew.
-        WriteTransaction t(*db_);
-        auto q = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\", DATA_KEY FROM \"USER\" WHERE ID_USER = ?") +
-                              (db_->onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
-        q.bind(1, static_cast<int64_t>(id));
-        if (!q.executeStep()) {
-            if (before)
-                throw ExamineeChangedElsewhere(std::nullopt);
-            return;
-        }
-        const QString wrapped = columnText(q.getColumn(4));
-        const SecureKey dataKey = databaseKey_.isNull() ? SecureKey() : unwrapExamineeKey(databaseKey_, id, wrapped);
-        if (before) {
-            const ExamineeInput current = storedParticulars(q, id, dataKey);
-            if (current.fio != before->fio || current.age != before->age || current.sex != before->sex ||
-                current.group != before->group)
-                throw ExamineeChangedElsewhere(current);
-        }
-        q.reset();
-        writeExamineeValues(id, input, dataKey.isNull() ? nullptr : &dataKey, wrapped);
-        announce(CurrentDbId);
-        t.commit();
-    });
+    // Read, compared and written in one transaction, the row locked on a server: a change another workstation made
+    // meanwhile is refused with what the row holds now instead of being overwritten. A protected row is compared
+    // decrypted, since each writing encrypts anew.
+    WriteTransaction t(*db_);
+    auto q = db_->prepare(QStringLiteral("SELECT FIO, AGE, SEX, \"GROUP\", DATA_KEY FROM \"USER\" WHERE ID_USER = ?") +
+                          (db_->onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep()) {
+        if (before)
+            throw ExamineeChangedElsewhere(std::nullopt);
+        return;
+    }
+    const QString wrapped = columnText(q.getColumn(4));
+    const SecureKey dataKey = databaseKey_.isNull() ? SecureKey() : unwrapExamineeKey(databaseKey_, id, wrapped);
+    if (before) {
+        const ExamineeInput current = storedParticulars(q, id, dataKey);
+        if (current.fio != before->fio || current.age != before->age || current.sex != before->sex ||
+            current.group != before->group)
+            throw ExamineeChangedElsewhere(current);
+    }
+    q.reset();
+    writeExamineeValues(id, input, dataKey.isNull() ? nullptr : &dataKey, wrapped);
+    announce(CurrentDbId);
+    t.commit();
 }
 
 void TDovrel_DataModule::announce(qint64 dbId)
@@ -361,94 +352,43 @@ void TDovrel_DataModule::announce(qint64 dbId)
         db_->notify(kExamineesChannel, dbId ? QString::number(dbId) : QString());
 }
 
-bool TDovrel_DataModule::reconnect()
+bool TDovrel_DataModule::takeOthersChanges()
 {
-    return db_->reconnect();
-}
-
-void TDovrel_DataModule::announce(const QString& news)
-{
-    if (db_->onServer())
-        db_->notify(kExamineesChannel, news);
-}
-
-void TDovrel_DataModule::announceCatalogue()
-{
-    announce(kCatalogueNews);
-}
-
-TDovrel_DataModule::OthersNews TDovrel_DataModule::takeOthersNews()
-{
-    OthersNews news;
-    for (const QString& payload : db_->takeNotifications()) {
-        if (payload == kCatalogueNews) {
-            news.catalogue = true;
-        } else if (payload == kGroupsNews) {
-            news.groups = true;
-        } else if (payload.startsWith(QLatin1String(TestResultNews))) {
-            // result:<module folder>:<ID_USER>, shown at once as tested today (the date its shell stamps when the
-            // module returns).
-            const QStringList parts = payload.split(QLatin1Char(':'));
-            bool ok = false;
-            const qint64 id = parts.size() == 3 ? parts[2].toLongLong(&ok) : 0;
-            for (const ModuleInfo& m : modules_)
-                if (ok && m.name.compare(parts[1], Qt::CaseInsensitive) == 0 && !m.field.isEmpty() &&
-                    userQuery_->showDate(id, m.field, today()))
-                    news.tested = true;
-        } else {
-            news.examinees = news.examinees || payload.isEmpty() || payload.toLongLong() == CurrentDbId;
-        }
-    }
-    if (news.examinees || news.catalogue || news.groups || news.tested)
-        for (const auto& [number, listener] : std::vector(listeners_))
-            listener(news);
-    return news;
-}
-
-int TDovrel_DataModule::listenToOthers(std::function<void(const OthersNews&)> listener)
-{
-    listeners_.emplace_back(++listenerNumbers_, std::move(listener));
-    return listenerNumbers_;
-}
-
-void TDovrel_DataModule::stopListening(int number)
-{
-    std::erase_if(listeners_, [number](const auto& l) { return l.first == number; });
+    bool changed = false;
+    for (const QString& payload : db_->takeNotifications())
+        changed = changed || payload.isEmpty() || payload.toLongLong() == CurrentDbId;
+    return changed;
 }
 
 void TDovrel_DataModule::deleteExaminees(const QList<qint64>& ids)
 {
-    return db_->retrying([&] {
-        if (ids.isEmpty())
-            return;
-        // One statement with one parameter per examinee; a selection beyond the engine's parameter limit is split,
-        // inside one transaction, so the deletion stays all or nothing.
-        const qsizetype limit = db_->maxParameters();
-        WriteTransaction t(*db_);
-        for (qsizetype from = 0; from < ids.size(); from += limit) {
-            const qsizetype n = std::min(limit, ids.size() - from);
-            auto q = db_->prepare(QStringLiteral("DELETE FROM \"USER\" WHERE ID_USER IN (%1)").arg(placeholders(n)));
-            for (qsizetype i = 0; i < n; ++i)
-                q.bind(static_cast<int>(i + 1), static_cast<int64_t>(ids[from + i]));
-            q.exec();
-        }
-        announce(CurrentDbId);
-        t.commit();
-    });
+    if (ids.isEmpty())
+        return;
+    // One statement with one parameter per examinee; a selection beyond the engine's parameter limit is split,
+    // inside one transaction, so the deletion stays all or nothing.
+    const qsizetype limit = db_->maxParameters();
+    WriteTransaction t(*db_);
+    for (qsizetype from = 0; from < ids.size(); from += limit) {
+        const qsizetype n = std::min(limit, ids.size() - from);
+        auto q = db_->prepare(QStringLiteral("DELETE FROM \"USER\" WHERE ID_USER IN (%1)").arg(placeholders(n)));
+        for (qsizetype i = 0; i < n; ++i)
+            q.bind(static_cast<int>(i + 1), static_cast<int64_t>(ids[from + i]));
+        q.exec();
+    }
+    announce(CurrentDbId);
+    t.commit();
 }
 
 // --- Groups ----------------------------------------------------------------------------------------------------
 
 std::vector<ExamineeGroup> TDovrel_DataModule::groups()
 {
-    return db_->retrying([&] {
-        std::vector<ExamineeGroup> out;
-        auto q = db_->prepare(QStringLiteral("SELECT ID_GROUP, NAME FROM \"GROUP\" ORDER BY %1, ID_GROUP")
-                                  .arg(db_->noCase(QStringLiteral("NAME"))));
-        while (q.executeStep())
-            out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1))});
-        return out;
-    });
+    std::vector<ExamineeGroup> out;
+    auto q = db_->prepare(QStringLiteral("SELECT ID_GROUP, NAME FROM \"GROUP\" ORDER BY %1, ID_GROUP")
+                              .arg(db_->noCase(QStringLiteral("NAME"))));
+    while (q.executeStep())
+        out.push_back({q.getColumn(0).getInt(), columnText(q.getColumn(1))});
+    return out;
 }
 
 QStringList TDovrel_DataModule::groupNames()
@@ -472,9 +412,7 @@ int TDovrel_DataModule::addGroup(const QString& name)
     requireGroupName(name);
     auto q = db_->prepare(QStringLiteral("INSERT INTO \"GROUP\" (NAME) VALUES (?) RETURNING ID_GROUP"));
     q.bind(1, utf8(name));
-    const int id = static_cast<int>(q.execReturning());
-    announce(kGroupsNews);
-    return id;
+    return static_cast<int>(q.execReturning());
 }
 
 void TDovrel_DataModule::renameGroup(int id, const QString& name)
@@ -484,7 +422,6 @@ void TDovrel_DataModule::renameGroup(int id, const QString& name)
     q.bind(1, utf8(name));
     q.bind(2, id);
     q.exec();
-    announce(kGroupsNews);
 }
 
 void TDovrel_DataModule::deleteGroup(int id)
@@ -492,7 +429,6 @@ void TDovrel_DataModule::deleteGroup(int id)
     auto q = db_->prepare(QStringLiteral("DELETE FROM \"GROUP\" WHERE ID_GROUP = ?"));
     q.bind(1, id);
     q.exec();
-    announce(kGroupsNews);
 }
 
 // --- Running modules -------------------------------------------------------------------------------------------
@@ -559,22 +495,19 @@ ModuleRunner::Outcome TDovrel_DataModule::ExpExcel(const QString& moduleName)
 void TDovrel_DataModule::stampTestDate(const QString& moduleColumn, qint64 id)
 {
     // A lock that keeps this connection from reading as well as from writing is the same lock to the caller.
-    lockAware([&] { db_->retrying([&] { stampTestDateNow(moduleColumn, id); }); });
-}
-
-void TDovrel_DataModule::stampTestDateNow(const QString& moduleColumn, qint64 id)
-{
-    const QString column = columnNamed(userColumns(), moduleColumn);
-    if (column.isEmpty())
-        throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
-    WriteTransaction t(*db_);
-    auto q =
-        db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
-    q.bind(1, utf8(isoDate(today())));
-    q.bind(2, static_cast<int64_t>(id));
-    q.exec();
-    announce(CurrentDbId);
-    t.commit();
+    lockAware([&] {
+        const QString column = columnNamed(userColumns(), moduleColumn);
+        if (column.isEmpty())
+            throw DbError(QStringLiteral("В таблице тестируемых нет столбца %1.").arg(moduleColumn));
+        WriteTransaction t(*db_);
+        auto q =
+            db_->prepare(QStringLiteral("UPDATE \"USER\" SET %1 = ? WHERE ID_USER = ?").arg(quoteIdentifier(column)));
+        q.bind(1, utf8(isoDate(today())));
+        q.bind(2, static_cast<int64_t>(id));
+        q.exec();
+        announce(CurrentDbId);
+        t.commit();
+    });
 }
 
 int TDovrel_DataModule::StampStoredResults()

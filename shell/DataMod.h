@@ -228,31 +228,11 @@ public:
     int SearchNext(int currentRow);
     bool searchRemembered() const { return !SearchField.isEmpty(); }
 
-    // --- Working together (a server): each change of examinees, of the catalogue (a database made, renamed,
-    // deleted, its password set or removed) and of the groups is announced to the other workstations, and so is a
-    // module's result the moment the module stores it. The windows watch notificationSocket() (-1 on files); the
-    // one woken asks takeOthersNews(), which also tells every listener, so a window open over another hears too.
-    struct OthersNews {
-        bool examinees = false; // examinees of the open database changed: reload the list
-        bool catalogue = false;
-        bool groups = false;
-        bool tested = false; // a result stored elsewhere: its date is shown as today already
-    };
+    // --- Working together (a server): each change of examinees is announced to the other workstations; the list
+    // window watches notificationSocket() (-1 on files) and asks takeOthersChanges() whether to reload.
     int notificationSocket() const { return db_->notificationSocket(); }
-    OthersNews takeOthersNews();
     // Whether another workstation changed examinees of the open database since the last call.
-    bool takeOthersChanges() { return takeOthersNews().examinees; }
-    // A listener for the news read by anyone; the number removes it.
-    int listenToOthers(std::function<void(const OthersNews&)> listener);
-    void stopListening(int number);
-    // Losing the server (Database.h): a statement on a connection that broke off throws DbConnectionLost until the
-    // server is back; the next statement after its return reconnects by itself, reading and writing that was
-    // interrupted before it could commit is done once more on the new connection. reconnect() tries at once: true
-    // when the shell database is there (always on files); onReconnect() runs after each new connection, when the
-    // notices sent meanwhile are lost (the list window reloads then).
-    bool reconnect();
-    bool connected() const { return db_->connected(); }
-    void onReconnect(std::function<void()> hook) { db_->onReconnect(std::move(hook)); }
+    bool takeOthersChanges();
     // The server password lent to the modules for one call (nothing on files or when libpq finds it itself).
     ServerPasswordLoan lendServerPassword() const { return ServerPasswordLoan(serverPassword_); }
 
@@ -266,9 +246,6 @@ private:
     void writeRegistryPath();
     void ensureClipboard();
     void announce(qint64 dbId);
-    void announce(const QString& news);
-    void announceCatalogue();
-    void stampTestDateNow(const QString& moduleColumn, qint64 id);
     QStringList clipboardSourceColumns();
 
     // Protection (Protection.cpp)
@@ -295,8 +272,6 @@ private:
     QString userQueryText_;
     QString orderClause_;
     bool clipboardFilled_ = false;
-    std::vector<std::pair<int, std::function<void(const OthersNews&)>>> listeners_;
-    int listenerNumbers_ = 0;
     bool destroyed_ = false;
     // The clipboard's rows came from a cut (their ID_USER kept until the first paste) in this order, with their data
     // keys when they came from a protected database.

@@ -204,18 +204,6 @@ QDate ExamineeModel::dateAt(int row, const QString& field) const
     return dateOf(store_->date(row, column - FirstDateColumn));
 }
 
-bool ExamineeModel::showDate(qint64 id, const QString& field, const QDate& date)
-{
-    const int column = columnOfField(field);
-    const int row = rowOfId(id);
-    if (row < 0 || column < FirstDateColumn)
-        return false;
-    store_->dates[static_cast<size_t>(row) * store_->dateFields.size() + (column - FirstDateColumn)] =
-        static_cast<qint32>(date.toJulianDay());
-    emit dataChanged(index(row, column), index(row, column));
-    return true;
-}
-
 QString ExamineeModel::searchValue(int row, const QString& field) const
 {
     const Row& r = store_->rows.at(static_cast<size_t>(row));
@@ -250,9 +238,6 @@ QStringList ExamineeModel::dateFields() const
 
 void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
 {
-    // The first step runs the statement (a server sends every row then): when the server is away the list stays as it
-    // was instead of going empty.
-    bool more = statement.executeStep();
     beginResetModel();
     Store& s = *store_;
     s.rows.clear();
@@ -267,7 +252,7 @@ void ExamineeModel::load(Statement& statement, const SecureKey* databaseKey)
         return stored.isEmpty() ? stored : decryptText(dataKey, shellPlace(column, id), stored);
     };
     try {
-        for (; more; more = statement.executeStep()) {
+        while (statement.executeStep()) {
             Row r;
             r.id = statement.getColumn(0).getInt64();
             r.dbId = statement.getColumn(1).getInt64();

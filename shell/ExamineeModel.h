@@ -59,10 +59,6 @@ public:
     QString fieldOf(int column) const;
     // A module's date for a row (invalid when null or when the module has no column).
     QDate dateAt(int row, const QString& field) const;
-    // Shows `date` as the module's date of the examinee `id` until the next load (a result another workstation just
-    // stored, whose date its shell writes when the module's call returns). False when the list has no such row or
-    // column.
-    bool showDate(qint64 id, const QString& field, const QDate& date);
     // The value a search compares, before upper-casing: FIO, GROUP as text, AGE in decimal (empty when null).
     QString searchValue(int row, const QString& field) const;
 

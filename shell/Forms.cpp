@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSocketNotifier>
 
 // The resources live in the static library shell_ui; the linker keeps them only when referenced.
 static void initShellResources()
@@ -64,29 +63,6 @@ QIcon themeIcon(const QString& themeName, const QString& ownName)
 QIcon applicationIcon()
 {
     return ownIcon(QStringLiteral("dovrel"), {16, 32, 48, 256});
-}
-
-OthersWatch::OthersWatch(TDovrel_DataModule& dm, QObject* parent,
-                         std::function<void(const TDovrel_DataModule::OthersNews&)> heard)
-    : QObject(parent)
-    , dm_(dm)
-    , listener_(dm.listenToOthers(std::move(heard)))
-{
-    if (const int socket = dm_.notificationSocket(); socket >= 0) {
-        notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] {
-            try {
-                dm_.takeOthersNews();
-            } catch (const std::exception&) {
-                notifier_->setEnabled(false);
-            }
-        });
-    }
-}
-
-OthersWatch::~OthersWatch()
-{
-    dm_.stopListening(listener_);
 }
 
 } // namespace dovrel

@@ -1,18 +1,12 @@
 #pragma once
 // Small pieces every shell window shares: the fixed size of a dialog, the password fields, the icons.
 
-#include "DataMod.h"
-
 #include <QIcon>
-#include <QObject>
 #include <QSize>
 #include <QString>
 
-#include <functional>
-
 class QDialog;
 class QLineEdit;
-class QSocketNotifier;
 class QWidget;
 
 namespace dovrel {
@@ -31,20 +25,5 @@ QIcon themeIcon(const QString& themeName, const QString& ownName);
 
 // The program's own icon (window and task bar).
 QIcon applicationIcon();
-
-// While a window lives (its parent): the other workstations' news (a server) reach `heard`, whichever window reads
-// them from the server's socket; this one reads them too when it wakes first. Failures are left to the main window,
-// which tells a server gone away.
-class OthersWatch : public QObject {
-public:
-    OthersWatch(TDovrel_DataModule& dm, QObject* parent,
-                std::function<void(const TDovrel_DataModule::OthersNews&)> heard);
-    ~OthersWatch() override;
-
-private:
-    TDovrel_DataModule& dm_;
-    int listener_;
-    QSocketNotifier* notifier_ = nullptr;
-};
 
 } // namespace dovrel

@@ -67,11 +67,6 @@ TGroup_Form::TGroup_Form(TDovrel_DataModule& dm, QWidget* parent)
     connect(Ok_But, &QPushButton::clicked, this, &QDialog::accept);
 
     fillList(0);
-    // Groups added, renamed or deleted on another workstation show here at once.
-    new OthersWatch(dm_, this, [this](const TDovrel_DataModule::OthersNews& news) {
-        if (news.groups)
-            guarded(this, [this] { fillList(currentGroupId(), Group_DBGrid->currentRow()); });
-    });
     fixDialogSize(this, sizeHint());
 }
 

@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,10 +29,8 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -46,9 +43,6 @@ const QColor kNavy(0, 0, 0x80);
 constexpr int kDesignWidth = 891;
 constexpr int kDesignHeight = 633;
 constexpr int kModuleColumnWidth = 110;
-// The pauses between the tries to reach a server that went away: short at first, then steady.
-constexpr int kFirstReconnectPause = 250;
-constexpr int kLongestReconnectPause = 2000;
 constexpr int kMinColumnWidth = 24;
 constexpr int kTitleMargin = 4;
 
@@ -386,20 +380,6 @@ TDovrel_Form::TDovrel_Form(TDovrel_DataModule& dm, QWidget* parent)
     restorePlacement();
 
     // On a server, the other workstations' changes arrive as notices on the shell database's connection.
-    watchNotices();
-    reconnect_ = new QTimer(this);
-    reconnect_->setSingleShot(true);
-    connect(reconnect_, &QTimer::timeout, this, &TDovrel_Form::tryReconnect);
-    // A reconnect made on the way by any command (the server came back before anyone noticed it had gone): the
-    // notices sent meanwhile are lost, so the list is read again.
-    dm_.onReconnect([this] { QMetaObject::invokeMethod(this, &TDovrel_Form::serverBack, Qt::QueuedConnection); });
-    listener_ = dm_.listenToOthers([this](const TDovrel_DataModule::OthersNews& news) { othersNews(news); });
-}
-
-void TDovrel_Form::watchNotices()
-{
-    delete notifier_;
-    notifier_ = nullptr;
     if (const int socket = dm_.notificationSocket(); socket >= 0) {
         notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &TDovrel_Form::othersChanged);
@@ -408,92 +388,19 @@ void TDovrel_Form::watchNotices()
 
 void TDovrel_Form::othersChanged()
 {
-    // The server's goodbye wakes the socket too: the window goes read-only before anyone tries a command.
-    try {
-        dm_.takeOthersNews();
-    } catch (const DbConnectionLost&) {
-        serverAway();
-    } catch (const std::exception& e) {
-        // Reported once here, not on every wake of the socket; the next command reports it again.
-        notifier_->setEnabled(false);
-        reportUnforeseen(this, &e);
-    }
-}
-
-void TDovrel_Form::othersNews(const TDovrel_DataModule::OthersNews& news)
-{
-    if (!news.examinees || dm_.CurrentDbId == 0)
-        return;
-    command([&] {
+    const bool read = guarded(this, [&] {
+        if (!dm_.takeOthersChanges() || dm_.CurrentDbId == 0)
+            return;
         reloadKeeping(DBGridEh1->currentId(), DBGridEh1->currentIndex().row());
         updateEnableStates();
     });
-}
-
-template <class F>
-bool TDovrel_Form::command(F&& run)
-{
-    try {
-        run();
-        return true;
-    } catch (const DbConnectionLost& e) {
-        serverAway();
-        Dialogs::error(this, e.message());
-    } catch (const std::exception& e) {
-        reportUnforeseen(this, &e);
-    } catch (...) {
-        reportUnforeseen(this, nullptr);
-    }
-    return false;
-}
-
-void TDovrel_Form::serverAway()
-{
-    if (away_)
-        return;
-    away_ = true;
-    if (notifier_)
+    // A connection lost to the server is reported once here, not on every wake of its socket; the next command
+    // reports it again.
+    if (!read)
         notifier_->setEnabled(false);
-    ServerAway_Label->show();
-    updateEnableStates();
-    reconnectPause_ = kFirstReconnectPause;
-    reconnect_->start(reconnectPause_);
 }
 
-void TDovrel_Form::tryReconnect()
-{
-    if (!away_)
-        return;
-    if (dm_.reconnect()) {
-        serverBack();
-        return;
-    }
-    reconnectPause_ = std::min(2 * reconnectPause_, kLongestReconnectPause);
-    reconnect_->start(reconnectPause_);
-}
-
-void TDovrel_Form::serverBack()
-{
-    if (!dm_.connected())
-        return;
-    reconnect_->stop();
-    watchNotices();
-    const bool reloaded = command([&] {
-        if (dm_.CurrentDbId != 0)
-            reloadKeeping(DBGridEh1->currentId(), DBGridEh1->currentIndex().row());
-    });
-    if (!reloaded)
-        return;
-    away_ = false;
-    ServerAway_Label->hide();
-    updateEnableStates();
-}
-
-TDovrel_Form::~TDovrel_Form()
-{
-    dm_.onReconnect({});
-    dm_.stopListening(listener_);
-}
+TDovrel_Form::~TDovrel_Form() = default;
 
 QAction* TDovrel_Form::makeAction(const char* name, const QString& caption, const QString& hint,
                                   const QKeySequence& shortcut, const QIcon& icon)
@@ -648,19 +555,7 @@ void TDovrel_Form::createGrid()
     DBGridEh1->setHorizontalHeader(header_);
     DBGridEh1->setModel(&dm_.userQuery());
     header_->setSortFields(dm_.SortFields);
-    ServerAway_Label = new QLabel(QStringLiteral("Нет связи с сервером баз данных: список показан только для чтения, "
-                                                 "программа подключится снова, как только сервер вернётся."),
-                                  this);
-    ServerAway_Label->setObjectName(QStringLiteral("ServerAway_Label"));
-    ServerAway_Label->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5c4400; padding: 4px 6px; }"));
-    ServerAway_Label->hide();
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ServerAway_Label);
-    layout->addWidget(DBGridEh1);
-    setCentralWidget(centre);
+    setCentralWidget(DBGridEh1);
 
     DBGridEh1->setColumnHidden(ExamineeModel::IdColumn, true);
     DBGridEh1->setOwnWidth(ExamineeModel::FioColumn, 188);
@@ -711,16 +606,11 @@ void TDovrel_Form::createModuleItems()
 void TDovrel_Form::updateEnableStates()
 {
     const bool any = dm_.userQuery().rowCount() > 0;
-    // Without the server only what reads the list as it is shown stays: finding and the window's own settings.
-    const bool server = !away_;
-    for (QAction* a : {EditTest, DelTest, CutTest, CopyTest})
-        a->setEnabled(any && server);
-    SeekTest->setEnabled(any);
-    for (QAction* a : {NewDB, OpenDB, AddTest, Group})
-        a->setEnabled(server);
-    Testing_Menu->menuAction()->setEnabled(any && server && !dm_.modules().empty());
-    ExportExcel_Menu->menuAction()->setEnabled(any && server);
-    PasteTest->setEnabled(server && dm_.clipboardFilled());
+    for (QAction* a : {EditTest, DelTest, CutTest, CopyTest, SeekTest})
+        a->setEnabled(any);
+    Testing_Menu->menuAction()->setEnabled(any && !dm_.modules().empty());
+    ExportExcel_Menu->menuAction()->setEnabled(any);
+    PasteTest->setEnabled(dm_.clipboardFilled());
     SearchNext->setEnabled(dm_.searchRemembered());
 }
 
@@ -783,7 +673,7 @@ void TDovrel_Form::closeEvent(QCloseEvent* event)
 
 void TDovrel_Form::NewDBExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         ShowAddDBForm(dm_, QStringLiteral("Add"), this);
         showList();
     });
@@ -791,7 +681,7 @@ void TDovrel_Form::NewDBExecute()
 
 void TDovrel_Form::OpenDBExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         const qint64 current = DBGridEh1->currentId();
         {
             TDB_Form chooser(dm_, this);
@@ -811,7 +701,7 @@ void TDovrel_Form::ExitExecute()
 
 void TDovrel_Form::ShowUserForm(const QString& mode)
 {
-    command([&] {
+    guarded(this, [&] {
         const bool editing = mode == QLatin1String("Edit");
         const qint64 current = DBGridEh1->currentId();
         if (editing && current == 0)
@@ -837,7 +727,7 @@ void TDovrel_Form::EditTestExecute()
 
 void TDovrel_Form::DelTestExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         const QList<qint64> ids = DBGridEh1->selectedIds();
         if (ids.isEmpty())
             return;
@@ -856,7 +746,7 @@ void TDovrel_Form::DelTestExecute()
 
 void TDovrel_Form::copyOrCut(bool cut)
 {
-    command([&] {
+    guarded(this, [&] {
         const QList<qint64> ids = DBGridEh1->selectedIds();
         if (ids.isEmpty())
             return;
@@ -886,14 +776,14 @@ void TDovrel_Form::CopyTestExecute()
 void TDovrel_Form::PasteTestExecute()
 {
     const qint64 current = DBGridEh1->currentId();
-    command([&] { dm_.pasteExaminees(); });
+    guarded(this, [&] { dm_.pasteExaminees(); });
     // The rows pasted before a failure stay; the list shows them either way.
-    command([&] { reloadKeeping(current); });
+    guarded(this, [&] { reloadKeeping(current); });
 }
 
 void TDovrel_Form::SeekTestExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         TSource_Form form(dm_, this);
         form.exec();
         if (form.foundRow() >= 0)
@@ -904,7 +794,7 @@ void TDovrel_Form::SeekTestExecute()
 
 void TDovrel_Form::SearchNextExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         if (!dm_.searchRemembered())
             return;
         const int row = dm_.SearchNext(DBGridEh1->currentIndex().row());
@@ -917,7 +807,7 @@ void TDovrel_Form::SearchNextExecute()
 
 void TDovrel_Form::GroupExecute()
 {
-    command([&] {
+    guarded(this, [&] {
         TGroup_Form form(dm_, this);
         form.exec();
     });
@@ -963,7 +853,7 @@ void TDovrel_Form::AboutExecute()
 
 void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
 {
-    command([&] {
+    guarded(this, [&] {
         const qint64 id = DBGridEh1->currentId();
         if (id == 0)
             return;
@@ -1001,7 +891,7 @@ void TDovrel_Form::ShowTestSoftware(const QString& moduleName)
 
 void TDovrel_Form::ExpExcelClick(const QString& moduleName)
 {
-    command([&] {
+    guarded(this, [&] {
         if (dm_.ExpExcel(moduleName) == ModuleRunner::Outcome::NoFunction)
             Dialogs::box(this, Box{QStringLiteral("Ошибка!"),
                                    QStringLiteral("Функция экспорта в Excel не найдена! Возможно у Вас старая "
@@ -1019,7 +909,7 @@ void TDovrel_Form::ResearchExportClick()
 
 void TDovrel_Form::DBGridEh1TitleBtnClick(int section, bool ctrl)
 {
-    command([&] {
+    guarded(this, [&] {
         const QString field = dm_.userQuery().fieldOf(section);
         if (field.isEmpty())
             return;

@@ -4,15 +4,12 @@
 #include <QMainWindow>
 #include <QTableView>
 
-#include "DataMod.h"
 #include "ResearchExport.h"
 
 #include <vector>
 
 class QAction;
-class QLabel;
 class QSocketNotifier;
-class QTimer;
 class QMenu;
 class QToolBar;
 
@@ -100,8 +97,6 @@ public:
     void showList();
 
     TExamineeGrid* grid() const { return DBGridEh1; }
-    // Whether the window shows the server as away, its list read-only.
-    bool serverIsAway() const { return away_; }
 
     // The window's placement, per user (group "Form").
     void savePlacement();
@@ -158,31 +153,11 @@ private:
     // Reloads the list and makes `id` current, or the row at `fallbackRow` when it is gone.
     void reloadKeeping(qint64 id, int fallbackRow = 0);
     void copyOrCut(bool cut);
-    // The server's socket woke: the other workstations' news are read (and heard by every window listening).
-    void othersChanged();
     // Another workstation changed examinees (a server): the list is reloaded, the current examinee kept current.
-    void othersNews(const dovrel::TDovrel_DataModule::OthersNews& news);
-    // Runs a user's command: a server found away puts the window into its read-only state (and the command's
-    // failure is shown); anything else unforeseen goes to the general error box. False when it failed.
-    template <class F>
-    bool command(F&& run);
-
-    // Losing the server. While it is away the window says so in one line over the list, keeps the list it has and
-    // offers only what needs no server (finding, help); it tries to reconnect by itself, with a growing pause, and
-    // once the server is back it listens for notices again and reloads the list, which shows whatever the other
-    // workstations did meanwhile.
-    void serverAway();
-    void tryReconnect();
-    void serverBack();
-    void watchNotices();
+    void othersChanged();
 
     dovrel::TDovrel_DataModule& dm_;
     QSocketNotifier* notifier_ = nullptr;             // the other workstations' notices, on a server
-    QLabel* ServerAway_Label = nullptr;
-    QTimer* reconnect_ = nullptr;
-    int reconnectPause_ = 0; // ms before the next try
-    bool away_ = false;
-    int listener_ = 0;
     dovrel::research::ExportOptions researchOptions_; // what the user chose at the last research export
 
     QAction* NewDB;

@@ -9,7 +9,7 @@
 namespace dovrel {
 
 ServerNotEmpty::ServerNotEmpty()
-    : Error(QStringLiteral("База данных на сервере уже содержит данные тестируемых. Перенос возможен только в пустую "
+    : Error(QStringLiteral("База данных на сервере уже содержит данные испытуемых. Перенос возможен только в пустую "
                            "базу данных."))
 {}
 
@@ -90,7 +90,7 @@ MoveSummary moveToServer(const QString& dbFolder, Connection& server, const Serv
 {
     const QString shellFile = dbFolder + QStringLiteral("/Dovrel.db");
     if (!QFileInfo::exists(shellFile))
-        throw DbError(QStringLiteral("В папке %1 нет базы данных тестируемых Dovrel.db.").arg(dbFolder));
+        throw DbError(QStringLiteral("В папке %1 нет базы данных испытуемых Dovrel.db.").arg(dbFolder));
     Connection shell(shellFile, Connection::Mode::ReadOnly);
     const QString shellSchema = QString::fromLatin1(ShellSchema);
 

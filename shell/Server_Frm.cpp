@@ -9,7 +9,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,18 +61,7 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
     SslMode_Combo->setObjectName(QStringLiteral("SslMode_Combo"));
     for (const QString& mode : sslModes())
         SslMode_Combo->addItem(sslModeText(mode), mode);
-    SslMode_Combo->setCurrentIndex(SslMode_Combo->findData(defaultSslMode()));
-    RootCert_Edit = new QLineEdit(box);
-    RootCert_Edit->setObjectName(QStringLiteral("RootCert_Edit"));
-    RootCert_Edit->setPlaceholderText(QStringLiteral("~/.postgresql/root.crt"));
-    RootCert_Edit->setToolTip(QStringLiteral("Сертификат, которым подписан сертификат сервера. Пустое поле: файл "
-                                             "~/.postgresql/root.crt"));
-    SslWarning_Label = new QLabel(QStringLiteral("В этом режиме соединение может идти без шифрования: пароль и данные "
-                                                 "тестируемых видны в сети."),
-                                  box);
-    SslWarning_Label->setObjectName(QStringLiteral("SslWarning_Label"));
-    SslWarning_Label->setWordWrap(true);
-    SslWarning_Label->setStyleSheet(QStringLiteral("color: #b00000"));
+    SslMode_Combo->setCurrentIndex(SslMode_Combo->findData(QStringLiteral("prefer")));
 
     auto* form = new QFormLayout(box);
     form->addRow(QStringLiteral("Адрес сервера:"), Host_Edit);
@@ -81,8 +69,6 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
     form->addRow(QStringLiteral("База данных:"), Database_Edit);
     form->addRow(QStringLiteral("Пользователь:"), User_Edit);
     form->addRow(QStringLiteral("Шифрование:"), SslMode_Combo);
-    form->addRow(QString(), SslWarning_Label);
-    form->addRow(QStringLiteral("Корневой сертификат:"), RootCert_Edit);
 
     const OkCancel okCancel = okCancelButtons(*this, {QStringLiteral("Ok_Button"), QStringLiteral("Cancel_Button")});
     Ok_Button = okCancel.ok;
@@ -101,24 +87,14 @@ TServer_Form::TServer_Form(const std::optional<ServerSettings>& current, QWidget
             Port_Spin->setValue(current->port);
         Database_Edit->setText(current->database);
         User_Edit->setText(current->user);
-        RootCert_Edit->setText(current->sslrootcert);
-        const int mode = SslMode_Combo->findData(current->sslmode);
-        SslMode_Combo->setCurrentIndex(mode >= 0 ? mode : SslMode_Combo->findData(defaultSslMode(current->sslrootcert)));
-        modeChosen_ = mode >= 0;
+        SslMode_Combo->setCurrentIndex(std::max(0, SslMode_Combo->findData(current->sslmode)));
     } else {
         ThisComputer_Radio->setChecked(true);
     }
     connect(Server_Radio, &QRadioButton::toggled, this, &TServer_Form::updateAvailability);
     connect(Database_Edit, &QLineEdit::textChanged, this, &TServer_Form::updateAvailability);
     connect(Ok_Button, &QPushButton::clicked, this, &QDialog::accept);
-    connect(SslMode_Combo, &QComboBox::activated, this, [this] { modeChosen_ = true; });
-    connect(SslMode_Combo, &QComboBox::currentIndexChanged, this, &TServer_Form::updateWarning);
-    connect(RootCert_Edit, &QLineEdit::textChanged, this, [this] {
-        if (!modeChosen_)
-            SslMode_Combo->setCurrentIndex(SslMode_Combo->findData(defaultSslMode(RootCert_Edit->text().trimmed())));
-    });
     updateAvailability();
-    updateWarning();
     Host_Edit->setMinimumWidth(260);
 }
 
@@ -127,15 +103,10 @@ void TServer_Form::updateAvailability()
     const bool server = Server_Radio->isChecked();
     for (QWidget* w :
          {static_cast<QWidget*>(Host_Edit), static_cast<QWidget*>(Port_Spin), static_cast<QWidget*>(Database_Edit),
-          static_cast<QWidget*>(User_Edit), static_cast<QWidget*>(SslMode_Combo), static_cast<QWidget*>(RootCert_Edit)})
+          static_cast<QWidget*>(User_Edit), static_cast<QWidget*>(SslMode_Combo)})
         w->setEnabled(server);
     // A server needs at least its database's name.
     Ok_Button->setEnabled(!server || !Database_Edit->text().trimmed().isEmpty());
-}
-
-void TServer_Form::updateWarning()
-{
-    SslWarning_Label->setVisible(sslModeUnsafe(SslMode_Combo->currentData().toString()));
 }
 
 std::optional<ServerSettings> TServer_Form::choice() const
@@ -148,7 +119,6 @@ std::optional<ServerSettings> TServer_Form::choice() const
     s.database = Database_Edit->text().trimmed();
     s.user = User_Edit->text().trimmed();
     s.sslmode = SslMode_Combo->currentData().toString();
-    s.sslrootcert = RootCert_Edit->text().trimmed();
     return s;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // Where the examinee databases are: "Этот компьютер" (files in the DB folder) or a PostgreSQL server (host, port,
-// database, user, TLS mode and root certificate). The choice is kept in Dovrel.ini, section "Server", never with a
-// password. A new server connection starts in the safe TLS mode (defaultSslMode); a mode that lets the connection go
-// unencrypted stays choosable, with a warning under it.
+// database, user, TLS mode). The choice is kept in Dovrel.ini, section "Server", never with a password.
 #include "Database.h"
 
 #include <QDialog>
@@ -10,7 +8,6 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,7 +23,6 @@ public:
 
 private:
     void updateAvailability();
-    void updateWarning();
 
     QRadioButton* ThisComputer_Radio;
     QRadioButton* Server_Radio;
@@ -35,9 +31,6 @@ private:
     QLineEdit* Database_Edit;
     QLineEdit* User_Edit;
     QComboBox* SslMode_Combo;
-    QLineEdit* RootCert_Edit;
-    QLabel* SslWarning_Label;
-    bool modeChosen_ = false; // the user picked the mode; until then it follows the root certificate
     QPushButton* Ok_Button;
     QPushButton* Cancel_Button;
 };

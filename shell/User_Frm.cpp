@@ -136,7 +136,7 @@ TUser_Form::TUser_Form(TDovrel_DataModule& dm, const QString& mode, const std::o
 
     FillGroupList();
     if (mode_ == QLatin1String("Edit") && examinee) {
-        setWindowTitle(QStringLiteral("Изменение данных о тестируемом"));
+        setWindowTitle(QStringLiteral("Изменение данных об испытуемом"));
         editedId_ = examinee->id;
         Fio_Edit->setText(examinee->fio);
         Age_SpinEdit->setText(examinee->age ? QString::number(*examinee->age) : QString());
@@ -145,7 +145,7 @@ TUser_Form::TUser_Form(TDovrel_DataModule& dm, const QString& mode, const std::o
         Group_ComboBox->setCurrentIndex(group.isEmpty() ? -1 : Group_ComboBox->findText(group));
         before_ = ExamineeInput{examinee->fio, examinee->age.value_or(0), examinee->sex, examinee->group};
     } else {
-        setWindowTitle(QStringLiteral("Добавить нового тестируемого"));
+        setWindowTitle(QStringLiteral("Добавить нового испытуемого"));
     }
     Ok_Button->setEnabled(false);
 

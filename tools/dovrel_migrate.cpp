@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVREL_VERSION));
     installRussianTranslation(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Переносит базы данных тестируемых переносной копии Dovrel "
+    parser.setApplicationDescription(QStringLiteral("Переносит базы данных испытуемых переносной копии Dovrel "
                                                     "(папка DB) в пустую базу данных на сервере PostgreSQL."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -53,17 +53,11 @@ int main(int argc, char** argv)
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("порт сервера"), QStringLiteral("N"));
     const QCommandLineOption dbname(QStringLiteral("dbname"), QStringLiteral("база данных"), QStringLiteral("D"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("пользователь"), QStringLiteral("U"));
-    const QCommandLineOption sslmode(QStringLiteral("sslmode"),
-                                     QStringLiteral("шифрование (sslmode libpq); по умолчанию verify-full, если есть "
-                                                    "корневой сертификат, иначе require"),
-                                     QStringLiteral("M"));
-    const QCommandLineOption sslrootcert(QStringLiteral("sslrootcert"),
-                                         QStringLiteral("корневой сертификат для проверки сервера (по умолчанию "
-                                                        "~/.postgresql/root.crt)"),
-                                         QStringLiteral("FILE"));
+    const QCommandLineOption sslmode(QStringLiteral("sslmode"), QStringLiteral("шифрование (sslmode libpq)"),
+                                     QStringLiteral("M"), QStringLiteral("prefer"));
     const QCommandLineOption service(QStringLiteral("service"), QStringLiteral("служба из pg_service.conf"),
                                      QStringLiteral("S"));
-    parser.addOptions({host, port, dbname, user, sslmode, sslrootcert, service});
+    parser.addOptions({host, port, dbname, user, sslmode, service});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         // A wrong command line is an error: the help goes to standard error (showHelp would print it on standard
@@ -77,8 +71,7 @@ int main(int argc, char** argv)
     s.port = parser.value(port).toInt();
     s.database = parser.value(dbname);
     s.user = parser.value(user);
-    s.sslrootcert = parser.value(sslrootcert);
-    s.sslmode = parser.isSet(sslmode) ? parser.value(sslmode) : defaultSslMode(s.sslrootcert);
+    s.sslmode = parser.value(sslmode);
     s.service = parser.value(service);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -91,7 +84,7 @@ int main(int argc, char** argv)
         try {
             Connection server(inSchema(s, QString::fromLatin1(ShellSchema)), Connection::Mode::Create, password);
             const MoveSummary moved = moveToServer(parser.positionalArguments().first(), server, s, password);
-            out << "Перенесено: баз данных " << moved.databases << ", тестируемых " << moved.examinees << ", групп "
+            out << "Перенесено: баз данных " << moved.databases << ", испытуемых " << moved.examinees << ", групп "
                 << moved.groups << "; результаты модулей: " << moved.modules.join(QStringLiteral(", ")) << '\n';
             return 0;
         } catch (const DbPasswordNeeded&) {

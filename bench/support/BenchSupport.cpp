@@ -55,7 +55,7 @@ void fillShellDatabase(int count, const QString& dateColumn)
                                  .arg(quoteIdentifier(dateColumn)));
     for (int i = 1; i <= count; ++i) {
         insert.reset();
-        insert.bind(1, QStringLiteral("Тестируемый %1 Петрович").arg(i).toStdString());
+        insert.bind(1, QStringLiteral("Испытуемый %1 Петрович").arg(i).toStdString());
         insert.bind(2, 18 + i % 60);
         insert.bind(3, i % 2 ? "М" : "Ж");
         insert.bind(4, QStringLiteral("Группа %1").arg(i % 25).toStdString());

@@ -4,7 +4,6 @@
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -16,7 +15,6 @@ const QString kPort = QStringLiteral("port");
 const QString kDatabase = QStringLiteral("database");
 const QString kUser = QStringLiteral("user");
 const QString kSslMode = QStringLiteral("sslmode");
-const QString kSslRootCert = QStringLiteral("sslrootcert");
 const QString kService = QStringLiteral("service");
 } // namespace
 
@@ -31,8 +29,7 @@ std::optional<ServerSettings> dataServer()
     s.port = map.value(kPort).toInt();
     s.database = map.value(kDatabase).toString();
     s.user = map.value(kUser).toString();
-    s.sslmode = map.value(kSslMode).toString();
-    s.sslrootcert = map.value(kSslRootCert).toString();
+    s.sslmode = map.value(kSslMode, QStringLiteral("prefer")).toString();
     s.service = map.value(kService).toString();
     return s;
 }
@@ -42,8 +39,7 @@ void setDataServer(const std::optional<ServerSettings>& server)
     QVariant value;
     if (server)
         value = QVariantMap{{kHost, server->host}, {kPort, server->port},       {kDatabase, server->database},
-                            {kUser, server->user}, {kSslMode, server->sslmode}, {kSslRootCert, server->sslrootcert},
-                            {kService, server->service}};
+                            {kUser, server->user}, {kSslMode, server->sslmode}, {kService, server->service}};
     QCoreApplication::instance()->setProperty(ServerProperty, value);
 }
 
@@ -57,9 +53,8 @@ std::optional<ServerSettings> readServerSetting(QSettings& settings)
         s.port = settings.value(QStringLiteral("Port"), 0).toInt();
         s.database = settings.value(QStringLiteral("Database")).toString();
         s.user = settings.value(QStringLiteral("User")).toString();
-        s.sslrootcert = settings.value(QStringLiteral("SslRootCert")).toString();
         const QString mode = settings.value(QStringLiteral("SslMode")).toString();
-        s.sslmode = sslModes().contains(mode) ? mode : defaultSslMode(s.sslrootcert);
+        s.sslmode = sslModes().contains(mode) ? mode : QStringLiteral("prefer");
         s.service = settings.value(QStringLiteral("Service")).toString();
         out = s;
     }
@@ -77,7 +72,6 @@ void writeServerSetting(QSettings& settings, const std::optional<ServerSettings>
         settings.setValue(QStringLiteral("Database"), server->database);
         settings.setValue(QStringLiteral("User"), server->user);
         settings.setValue(QStringLiteral("SslMode"), server->sslmode);
-        settings.setValue(QStringLiteral("SslRootCert"), server->sslrootcert);
         settings.setValue(QStringLiteral("Service"), server->service);
     }
     settings.endGroup();
@@ -87,27 +81,6 @@ QStringList sslModes()
 {
     return {QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
             QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
-}
-
-QString rootCertificatePath(const QString& sslrootcert)
-{
-    if (!sslrootcert.isEmpty())
-        return sslrootcert;
-    const QString fromEnvironment = qEnvironmentVariable("PGSSLROOTCERT");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
-}
-
-QString defaultSslMode(const QString& sslrootcert)
-{
-    return QFileInfo(rootCertificatePath(sslrootcert)).isFile() ? QStringLiteral("verify-full")
-                                                                 : QStringLiteral("require");
-}
-
-bool sslModeUnsafe(const QString& mode)
-{
-    return mode == QLatin1String("disable") || mode == QLatin1String("allow") || mode == QLatin1String("prefer");
 }
 
 ServerPasswordLoan::ServerPasswordLoan(const QByteArray& utf8)

@@ -30,22 +30,13 @@ std::optional<ServerSettings> dataServer();
 // Sets or clears ServerProperty for the rest of the process (the shell at start; tests).
 void setDataServer(const std::optional<ServerSettings>& server);
 
-// The server chosen in the settings (section "Server": Use, Host, Port, Database, User, SslMode, SslRootCert,
-// Service); a missing or unknown SslMode is defaultSslMode(); nothing
+// The server chosen in the settings (section "Server": Use, Host, Port, Database, User, SslMode, Service); nothing
 // when the examinees are on this computer. The schema is left empty.
 std::optional<ServerSettings> readServerSetting(QSettings& settings);
 // Writes the choice; never a password.
 void writeServerSetting(QSettings& settings, const std::optional<ServerSettings>& server);
 // libpq's sslmode values, in order of strictness.
 QStringList sslModes();
-// The file the server's certificate is checked against: `sslrootcert` when set, else libpq's own choice
-// (PGSSLROOTCERT, else ~/.postgresql/root.crt).
-QString rootCertificatePath(const QString& sslrootcert);
-// The mode a new connection takes: verify-full when that root certificate is there, else require. Never one that
-// falls back to an unencrypted connection.
-QString defaultSslMode(const QString& sslrootcert = {});
-// Whether a mode lets the connection go unencrypted (disable, allow, prefer): the place form warns of it.
-bool sslModeUnsafe(const QString& mode);
 
 // Lends a password under ServerPasswordProperty until destroyed; an empty password lends nothing. The bytes
 // belong to the caller and must outlive the loan.

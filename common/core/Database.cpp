@@ -310,38 +310,16 @@ QStringList Connection::takeNotifications()
     return impl_->takeNotifications();
 }
 
-bool Connection::reconnect()
-{
-    return impl_->reconnect();
-}
-
-bool Connection::connected() const
-{
-    return impl_->connected();
-}
-
-void Connection::onReconnect(std::function<void()> hook)
-{
-    impl_->onReconnect(std::move(hook));
-}
-
-int Connection::committedChanges() const
-{
-    return impl_->committedChanges();
-}
-
 // --- Write transactions ----------------------------------------------------------------------------------------
 
 WriteTransaction::WriteTransaction(Connection& connection)
     : connection_(connection)
 {
     lockAware([&] { connection_.impl_->beginWrite(); });
-    ++connection_.transactions_;
 }
 
 WriteTransaction::~WriteTransaction()
 {
-    --connection_.transactions_;
     if (!done_) {
         try {
             connection_.impl_->rollback();

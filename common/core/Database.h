@@ -148,12 +148,8 @@ struct ServerSettings {
     int port = 0; // 5432 when 0
     QString database;
     QString user;
-    // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full; empty for the safe default
-    // (defaultSslMode, DataServer.h)
-    QString sslmode;
-    // The root certificate that the server's certificate is checked against (libpq's sslrootcert); empty for
-    // libpq's own place, ~/.postgresql/root.crt
-    QString sslrootcert;
+    // libpq's sslmode: disable, allow, prefer, require, verify-ca, verify-full
+    QString sslmode = QStringLiteral("prefer");
     QString service; // a service of the service file (pg_service.conf), or empty
     QString schema;  // the schema the connection works in, e.g. "quindar"
 
@@ -224,28 +220,11 @@ public:
     // database numbers in `keyColumn` (an autoIncrementKey() column, named as declared) is past the highest.
     void continueKeys(const QString& table, const QString& keyColumn);
 
-    // Losing the server. A server connection that broke off (the server stopped, restarted or crashed; the network
-    // went) is made again with libpq's reset before its next statement (one try per statement; the list window tries
-    // by itself with a growing pause); until then statements throw DbConnectionLost. After a reconnect the channels are
-    // listened to again; notices sent meanwhile are lost (the hook is where a window reloads instead).
-    // reconnect() tries at once: true when the connection works (always on a file).
-    bool reconnect();
-    bool connected() const;
-    void onReconnect(std::function<void()> hook);
-    // Runs `work` (reads, or transactions of its own), and once more on a new connection when the connection broke
-    // off before anything of it could have committed: the interrupted transaction never took place. Anything else
-    // (the server still away, a commit whose answer was lost) comes out as it was.
-    template <class F>
-    decltype(auto) retrying(F&& work);
-
     // The file, or "server host:port, database, schema" for a server database: for messages.
     QString path() const { return path_; }
     bool onServer() const { return onServer_; }
 
 private:
-    int committedChanges() const;
-    int transactions_ = 0; // WriteTransactions open on this connection
-
     friend class WriteTransaction;
     Connection(std::unique_ptr<backend::ConnectionBackend> impl, QString path, bool onServer = false);
 
@@ -268,22 +247,6 @@ private:
     Connection& connection_;
     bool done_ = false;
 };
-
-template <class F>
-decltype(auto) Connection::retrying(F&& work)
-{
-    // Inside a transaction the work is a part of a larger one, which is lost as a whole: its owner decides.
-    if (transactions_ > 0)
-        return work();
-    const int before = committedChanges();
-    try {
-        return work();
-    } catch (const DbConnectionLost& lost) {
-        if (lost.mayHaveCommitted() || committedChanges() != before || !reconnect())
-            throw;
-    }
-    return work();
-}
 
 // Brings a database to the schema version its program knows: nothing when it is there; `upgrade(fromVersion)`
 // (0 for a new file) inside one write transaction that then stamps the version; a database made by a newer program

@@ -8,7 +8,6 @@
 // result columns from 0.
 #include "Database.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,13 +78,6 @@ public:
     // keeps track of given keys itself).
     virtual void continueKeys(const QString&, const QString&) {}
     virtual QStringList takeNotifications() { return {}; }
-
-    // A server connection that broke off is made again (Connection::reconnect); a file is always there.
-    virtual bool reconnect() { return true; }
-    virtual bool connected() const { return true; }
-    // How many changes committed so far (transactions and changes outside one): Connection::retrying compares.
-    virtual int committedChanges() const { return 0; }
-    virtual void onReconnect(std::function<void()>) {}
 };
 
 } // namespace dovrel::backend

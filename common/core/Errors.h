@@ -21,62 +21,14 @@ public:
     using Error::Error;
 };
 
-// A server database could not be used. message() is one Russian sentence that names the cause, then, on a line of
-// its own, libpq's or the server's own text (detail()).
-class DbServerError : public DbError {
-public:
-    enum class Cause {
-        Unreachable,     // nothing answers at the address and port
-        LoginRefused,    // the server answered and refused the user or the password
-        PasswordNeeded,  // a password is asked for and none was given or found
-        RootCertificate, // verify-ca/verify-full without the root certificate to check the server against
-        NameMismatch,    // the server's certificate is for another name
-        Tls,             // another failure of the encrypted connection or of the certificate check
-        DatabaseMissing, // the server has no database of that name
-        NoRights,        // the user may not connect to the database or make the schema
-        Settings,        // the connection settings themselves are wrong
-        ConnectionLost,  // a connection that worked broke off
-    };
-    DbServerError(Cause cause, const QString& sentence, const QString& detail)
-        : DbError(detail.isEmpty() ? sentence : sentence + QLatin1Char('\n') + detail)
-        , cause_(cause)
-        , detail_(detail)
-    {}
-    Cause cause() const { return cause_; }
-    QString detail() const { return detail_; }
-
-private:
-    Cause cause_;
-    QString detail_;
-};
-
-// The server asks for a password that was not given and that libpq found neither in ~/.pgpass nor in a service
-// file: the shell asks the user for it.
-class DbPasswordNeeded : public DbServerError {
-public:
-    DbPasswordNeeded(const QString& sentence, const QString& detail)
-        : DbServerError(Cause::PasswordNeeded, sentence, detail)
-    {}
-};
-
-// The connection to the server broke off (the server stopped or restarted, the network went): nothing more was done
-// on it. The next statement on the connection reconnects first. mayHaveCommitted() tells whether the server may have
-// committed what was sent last (a COMMIT, or a change outside a transaction, whose answer was lost); otherwise the
-// interrupted work can safely be done again on the new connection.
-class DbConnectionLost : public DbServerError {
-public:
-    DbConnectionLost(const QString& sentence, const QString& detail, bool mayHaveCommitted)
-        : DbServerError(Cause::ConnectionLost, sentence, detail)
-        , mayHaveCommitted_(mayHaveCommitted)
-    {}
-    bool mayHaveCommitted() const { return mayHaveCommitted_; }
-
-private:
-    bool mayHaveCommitted_;
-};
-
 // The engine failed a statement (a constraint, a corrupt file, a statement it refused); the text is the engine's own.
 // failure() tells apart what callers treat on their own.
+// The server asks for a password that was not given and that libpq found neither in ~/.pgpass nor in a service
+// file: the shell asks the user for it.
+class DbPasswordNeeded : public DbError {
+public:
+    using DbError::DbError;
+};
 
 class DbEngineError : public DbError {
 public:
@@ -84,7 +36,6 @@ public:
         Other,
         Busy,         // another program held a lock past the retries
         DuplicateKey, // a second row with the same primary or unique key
-        NoRights,     // the user lacks a right the statement needs (on a server)
     };
     DbEngineError(const QString& message, Failure failure)
         : DbError(message)

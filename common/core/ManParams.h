@@ -100,13 +100,9 @@ inline constexpr char DatabaseKeyProperty[] = "dovrel.databaseKey";
 // ProtectResults converts, for that call.
 inline constexpr char ExamineeKeysProperty[] = "dovrel.examineeKeys";
 // QVariantMap: the PostgreSQL server that holds the examinee data (keys host, port, database, user, sslmode,
-// sslrootcert, service; DataServer.h), set by the shell for its whole run; not set: SQLite files in the DB folder. A module then
+// service; DataServer.h), set by the shell for its whole run; not set: SQLite files in the DB folder. A module then
 // keeps its answer table in its own schema there and reads the shell's examinees from the schema "dovrel".
 inline constexpr char ServerProperty[] = "dovrel.server";
-// On a server, the channel the workstations announce their changes on (LISTEN/NOTIFY), and the start of the payload
-// by which a module announces a result it stored: "result:<module folder>:<ID_USER>".
-inline constexpr char NewsChannel[] = "dovrel_examinees";
-inline constexpr char TestResultNews[] = "result:";
 // quintptr: the address of the server password's UTF-8 bytes, zero-terminated, lent by the shell for one call of an
 // export when the user typed it at start (not set when libpq finds it in ~/.pgpass or a service file). A module
 // uses it only to open its connections during the call and keeps no copy.

@@ -1,7 +1,5 @@
 #include "ModuleDatabase.h"
 
-#include "ManParams.h"
-
 #include "DataServer.h"
 #include "ProgramFolder.h"
 
@@ -74,17 +72,6 @@ Connection& ModuleDatabase::content()
         content_ = std::move(content);
     }
     return *content_;
-}
-
-void ModuleDatabase::announceResult(int examineeId)
-{
-    if (!db_->onServer())
-        return;
-    try {
-        db_->notify(QString::fromLatin1(NewsChannel),
-                    QString::fromLatin1(TestResultNews) + module_ + QLatin1Char(':') + QString::number(examineeId));
-    } catch (const DbError&) {
-    }
 }
 
 } // namespace dovrel

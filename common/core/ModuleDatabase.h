@@ -49,10 +49,6 @@ public:
     static QString folder(const QString& module);
 
     Connection& connection() { return *db_; }
-    // Tells the other workstations on a server at once that the examinee has a new result of this module: their
-    // lists show it as tested today before this call returns to its shell, which writes the date. Nothing on files;
-    // an announcement that cannot be sent is left out (the shell's date announces the result again).
-    void announceResult(int examineeId);
     // The statement of `sql`, prepared on its first use and reset for another run on every later one (bound values
     // are replaced by the caller). Valid as long as the database.
     Statement& statement(const QString& sql);

@@ -1,15 +1,9 @@
 // The PostgreSQL back end: libpq's C interface, with the server's failures turned into DbEngineError.
 #include "PostgresBackend.h"
 
-#include "DataServer.h"
-#include "ServerFailure.h"
-
-#include <QFileInfo>
-
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -48,9 +42,6 @@ DbEngineError::Failure failureOf(const char* sqlState)
     // lock_not_available (lock_timeout), deadlock_detected, serialization_failure: another connection's lock
     if (state == "55P03" || state == "40P01" || state == "40001")
         return DbEngineError::Failure::Busy;
-    // insufficient_privilege
-    if (state == "42501")
-        return DbEngineError::Failure::NoRights;
     return DbEngineError::Failure::Other;
 }
 
@@ -65,18 +56,17 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// Whether a statement only reads (or sets the session up) and may be run again on a new connection whatever
-// became of it on the old one.
-bool repeatable(const std::string& sql)
+// The result of a command, or the server's failure as DbEngineError.
+Result checked(PGconn* conn, PGresult* raw)
 {
-    size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
-        ++i;
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
-    return word == "SELECT" || word == "SHOW" || word == "SET" || word == "LISTEN" || word == "DEALLOCATE" ||
-           word == "BEGIN" || word == "ROLLBACK";
+    Result result(raw);
+    if (!result)
+        throw DbEngineError(serverText(PQerrorMessage(conn)), DbEngineError::Failure::Other);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw DbEngineError(serverText(PQresultErrorMessage(result.get())),
+                            failureOf(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)));
+    return result;
 }
 
 [[noreturn]] void misuse(const char* what)
@@ -180,12 +170,22 @@ std::string numberPlaceholders(const std::string& sql, int& count)
     return out;
 }
 
-class PgConnection;
-
 class PgStatement final : public StatementBackend {
 public:
-    PgStatement(PgConnection& owner, const std::string& sql, std::string name);
-    ~PgStatement() override;
+    PgStatement(PGconn* conn, const std::string& sql, std::string name)
+        : conn_(conn)
+        , name_(std::move(name))
+    {
+        int count = 0;
+        const std::string numbered = numberPlaceholders(sql, count);
+        checked(conn_, PQprepare(conn_, name_.c_str(), numbered.c_str(), 0, nullptr));
+        values_.resize(static_cast<size_t>(count));
+    }
+    ~PgStatement() override
+    {
+        // Inside a failed transaction the server refuses this too; the name is never used again either way.
+        PQclear(PQexec(conn_, ("DEALLOCATE " + name_).c_str()));
+    }
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
@@ -325,12 +325,26 @@ private:
         return values_[static_cast<size_t>(index - 1)];
     }
 
-    void run();
-    // Prepared on the connection as it is now: again after a reconnect, which forgets prepared statements.
-    void prepared() const;
+    void run()
+    {
+        std::vector<const char*> values;
+        values.reserve(values_.size());
+        for (const auto& v : values_)
+            values.push_back(v ? v->c_str() : nullptr);
+        row_ = -1;
+        result_ = checked(conn_, PQexecPrepared(conn_, name_.c_str(), static_cast<int>(values.size()), values.data(),
+                                                nullptr, nullptr, 0));
+    }
 
     // The result's columns: those of the last run, or the prepared statement's before its first run.
-    const PGresult* shape() const;
+    const PGresult* shape() const
+    {
+        if (result_)
+            return result_.get();
+        if (!description_)
+            description_ = checked(conn_, PQdescribePrepared(conn_, name_.c_str()));
+        return description_.get();
+    }
 
     void checkIndex(int index) const
     {
@@ -362,11 +376,8 @@ private:
         return blob_;
     }
 
-    PgConnection& owner_;
-    std::string sql_; // with the server's numbered placeholders
+    PGconn* conn_;
     std::string name_;
-    bool repeatable_;
-    mutable int generation_ = -1; // the connection's generation it was prepared in; -1 not yet
     std::vector<std::optional<std::string>> values_;
     Result result_;
     mutable Result description_;
@@ -377,17 +388,11 @@ private:
     mutable int blobColumn_ = -1;
 };
 
-// A server connection that outlives the server's restarts: a broken connection is noticed before the next statement
-// (or by the statement it breaks, DbConnectionLost) and is then made again with libpq's reset, at most every so
-// often while the server stays away. A new connection forgets the session's settings, the channels listened to and
-// the prepared statements: the first two are set again at once, statements are prepared again when next run.
 class PgConnection final : public ConnectionBackend {
 public:
-    PgConnection(PGconn* conn, QString schema, Connection::Mode mode, QString server)
+    PgConnection(PGconn* conn, QString schema)
         : conn_(conn)
         , schema_(std::move(schema))
-        , mode_(mode)
-        , server_(std::move(server))
     {}
     ~PgConnection() override { PQfinish(conn_); }
     PgConnection(const PgConnection&) = delete;
@@ -395,108 +400,16 @@ public:
 
     std::unique_ptr<StatementBackend> prepare(const std::string& sql) override
     {
-        return std::make_unique<PgStatement>(*this, sql, "dovrel_" + std::to_string(++statements_));
+        return std::make_unique<PgStatement>(conn_, sql, "dovrel_" + std::to_string(++statements_));
     }
 
-    void exec(const std::string& sql) override { run(sql, [&] { return PQexec(conn_, sql.c_str()); }); }
+    void exec(const std::string& sql) override { checked(conn_, PQexec(conn_, sql.c_str())); }
 
     // Rows are locked as they are written; another connection's lock is waited for up to lock_timeout.
-    void beginWrite() override
-    {
-        exec("BEGIN");
-        inTransaction_ = true;
-    }
-    void commit() override
-    {
-        committing_ = true;
-        struct Done {
-            PgConnection& c;
-            ~Done() { c.committing_ = false; }
-        } done{*this};
-        exec("COMMIT");
-        inTransaction_ = false;
-        ++changes_;
-    }
-    void rollback() override
-    {
-        // A transaction on a connection that broke is gone with it.
-        if (lost_) {
-            inTransaction_ = false;
-            return;
-        }
-        inTransaction_ = false;
-        exec("ROLLBACK");
-    }
+    void beginWrite() override { exec("BEGIN"); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() override { exec("ROLLBACK"); }
 
-    bool reconnect() override
-    {
-        if (!lost_ && PQstatus(conn_) == CONNECTION_OK && PQconsumeInput(conn_) != 0 &&
-            PQstatus(conn_) == CONNECTION_OK)
-            return true;
-        lost_ = true;
-        PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            lastDetail_ = serverText(PQerrorMessage(conn_));
-            return false;
-        }
-        lost_ = false;
-        inTransaction_ = false;
-        ++generation_;
-        setUpSession();
-        for (const std::string& channel : channels_)
-            run("LISTEN " + channel, [&] { return PQexec(conn_, ("LISTEN " + channel).c_str()); });
-        if (reconnected_)
-            reconnected_();
-        return true;
-    }
-    bool connected() const override { return !lost_; }
-    int committedChanges() const override { return changes_; }
-    void onReconnect(std::function<void()> hook) override { reconnected_ = std::move(hook); }
-
-    // The session as this back end expects it, on a new connection and after each reconnect.
-    void setUpSession()
-    {
-        exec(kSession);
-        exec("SET search_path TO " + quoteIdentifier(schema_).toStdString());
-        if (mode_ == Connection::Mode::ReadOnly)
-            exec("SET default_transaction_read_only = on");
-    }
-
-    // Runs one libpq call that sends `sql` (or a prepared statement of it): on a connection that is known to work,
-    // after a reconnect when it broke off meanwhile. The result, or the server's failure as DbEngineError, or a
-    // connection lost as DbConnectionLost.
-    template <class Call>
-    Result run(const std::string& sql, Call&& call, bool repeatableStatement = false)
-    {
-        usable();
-        Result result(call());
-        for (bool again = true;; again = false) {
-            if (result) {
-                const ExecStatusType status = PQresultStatus(result.get());
-                if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-                    if (!inTransaction_ && !repeatableStatement && !repeatable(sql))
-                        ++changes_;
-                    return result;
-                }
-            }
-            if (PQstatus(conn_) != CONNECTION_BAD)
-                break;
-            // Outside a transaction a read, or anything the server refused before it ended the connection, runs
-            // once more on a new one: the server's goodbye to an idle connection may wait unread in front of it.
-            const bool safe = !inTransaction_ && !committing_ &&
-                              (repeatableStatement || repeatable(sql) || endedBefore(result.get()));
-            if (!again || !safe || !reconnect())
-                broke(result.get(), repeatableStatement || repeatable(sql));
-            result.reset(call());
-        }
-        if (!result)
-            throw DbEngineError(serverText(PQerrorMessage(conn_)), DbEngineError::Failure::Other);
-        throw DbEngineError(serverText(PQresultErrorMessage(result.get())),
-                            failureOf(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)));
-    }
-
-    PGconn* handle() const { return conn_; }
-    int generation() const { return generation_; }
     void attachReadOnly(const QString& path, const QString&) override
     {
         throw DbError(QStringLiteral("База данных «%1» — локальный файл: на сервере её открывают отдельным "
@@ -504,13 +417,7 @@ public:
                           .arg(path));
     }
 
-    void listen(const QString& channel) override
-    {
-        const std::string quoted = quoteIdentifier(channel).toStdString();
-        exec("LISTEN " + quoted);
-        if (std::find(channels_.begin(), channels_.end(), quoted) == channels_.end())
-            channels_.push_back(quoted);
-    }
+    void listen(const QString& channel) override { exec("LISTEN " + quoteIdentifier(channel).toStdString()); }
 
     void notify(const QString& channel, const QString& payload) override
     {
@@ -536,10 +443,8 @@ public:
     QStringList takeNotifications() override
     {
         QStringList out;
-        if (lost_)
-            throw connectionLost(server_, lastDetail_, false);
-        if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) == CONNECTION_BAD)
-            broke(nullptr, true);
+        if (PQconsumeInput(conn_) == 0)
+            throw DbEngineError(serverText(PQerrorMessage(conn_)), DbEngineError::Failure::Other);
         const int self = PQbackendPID(conn_);
         while (PGnotify* n = PQnotifies(conn_)) {
             if (n->be_pid != self)
@@ -601,129 +506,10 @@ private:
         return (schema == QLatin1String("main") ? schema_ : schema).toStdString();
     }
 
-    // Before a statement: a connection the server closed while it was idle (a stop, a restart) is made again, so the
-    // statement runs on the new one. Inside a transaction that cannot be: the transaction went with the connection.
-    void usable()
-    {
-        if (!lost_ && !inTransaction_ && PQstatus(conn_) == CONNECTION_OK) {
-            // Reads what the server sent meanwhile without waiting: its goodbye, or notices (kept for
-            // takeNotifications).
-            if (PQconsumeInput(conn_) != 0 && PQstatus(conn_) == CONNECTION_OK)
-                return;
-            lastDetail_ = serverText(PQerrorMessage(conn_));
-            lost_ = true;
-        }
-        if (!lost_ && PQstatus(conn_) == CONNECTION_OK)
-            return;
-        lost_ = true;
-        if (inTransaction_ || !reconnect())
-            throw connectionLost(server_, lastDetail_, false);
-    }
-
-    // The connection broke off during a statement. Whatever was sent is gone unless it may have committed: a COMMIT,
-    // or a change outside a transaction that the server did not refuse before it ended the connection (it ends
-    // idle connections with an administrator's shutdown, a crash or a start-up).
-    // The server ended the connection (a shutdown, a crash, a start-up) before it took the statement.
-    static bool endedBefore(const PGresult* result)
-    {
-        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        return state && std::string_view(state).substr(0, 3) == "57P";
-    }
-
-    [[noreturn]] void broke(const PGresult* result, bool repeatableStatement)
-    {
-        const bool mayHaveCommitted =
-            !endedBefore(result) && (committing_ || (!inTransaction_ && !repeatableStatement));
-        lastDetail_ = serverText(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
-        if (lastDetail_.isEmpty())
-            lastDetail_ = serverText(PQerrorMessage(conn_));
-        lost_ = true;
-        inTransaction_ = false;
-        throw connectionLost(server_, lastDetail_, mayHaveCommitted);
-    }
-
     PGconn* conn_;
     QString schema_;
-    Connection::Mode mode_;
-    QString server_; // host:port, for messages
     int statements_ = 0;
-    int generation_ = 0;
-    int changes_ = 0;
-    bool lost_ = false;
-    bool inTransaction_ = false;
-    bool committing_ = false;
-    QString lastDetail_;
-    std::vector<std::string> channels_;
-    std::function<void()> reconnected_;
 };
-
-// --- PgStatement, which runs through its connection -------------------------------------------------------------
-
-PgStatement::PgStatement(PgConnection& owner, const std::string& sql, std::string name)
-    : owner_(owner)
-    , name_(std::move(name))
-    , repeatable_(repeatable(sql))
-{
-    int count = 0;
-    sql_ = numberPlaceholders(sql, count);
-    values_.resize(static_cast<size_t>(count));
-    prepared();
-}
-
-PgStatement::~PgStatement()
-{
-    // Inside a failed transaction the server refuses this too; the name is never used again either way. A statement
-    // of an earlier connection is not on the server any more.
-    if (generation_ == owner_.generation() && owner_.connected())
-        PQclear(PQexec(owner_.handle(), ("DEALLOCATE " + name_).c_str()));
-}
-
-void PgStatement::prepared() const
-{
-    if (generation_ == owner_.generation() && owner_.connected())
-        return;
-    owner_.run(sql_, [&] { return PQprepare(owner_.handle(), name_.c_str(), sql_.c_str(), 0, nullptr); }, true);
-    generation_ = owner_.generation();
-    description_.reset();
-}
-
-void PgStatement::run()
-{
-    prepared();
-    std::vector<const char*> values;
-    values.reserve(values_.size());
-    for (const auto& v : values_)
-        values.push_back(v ? v->c_str() : nullptr);
-    row_ = -1;
-    const int generation = owner_.generation();
-    result_ = owner_.run(
-        sql_,
-        [&] {
-            // A reconnect before the statement forgot it: prepared again on the new connection first.
-            if (generation != owner_.generation()) {
-                Result again(PQprepare(owner_.handle(), name_.c_str(), sql_.c_str(), 0, nullptr));
-                if (!again || PQresultStatus(again.get()) != PGRES_COMMAND_OK)
-                    return again.release();
-                generation_ = owner_.generation();
-                description_.reset();
-            }
-            return PQexecPrepared(owner_.handle(), name_.c_str(), static_cast<int>(values.size()), values.data(),
-                                  nullptr, nullptr, 0);
-        },
-        repeatable_);
-}
-
-const PGresult* PgStatement::shape() const
-{
-    if (result_)
-        return result_.get();
-    if (!description_) {
-        prepared();
-        description_ = owner_.run(
-            sql_, [&] { return PQdescribePrepared(owner_.handle(), name_.c_str()); }, true);
-    }
-    return description_.get();
-}
 
 void ignoreNotice(void*, const char*)
 {
@@ -736,45 +522,39 @@ QString serverName(const ServerSettings& s)
     return s.port > 0 ? QStringLiteral("%1:%2").arg(host).arg(s.port) : host;
 }
 
-// Why a connection failed, in the user's words (ServerFailure.h).
+// Why a connection failed, in the user's words: the server did not answer, or it answered and refused the login.
 [[noreturn]] void connectFailed(PGconn* conn, const ServerSettings& s, const char* const* keys,
                                 const char* const* values)
 {
-    ConnectFailure f;
-    f.detail = serverText(PQerrorMessage(conn));
-    f.needsPassword = PQconnectionNeedsPassword(conn);
+    const QString detail = serverText(PQerrorMessage(conn));
+    const bool needsPassword = PQconnectionNeedsPassword(conn);
     PQfinish(conn);
-    f.server = serverName(s);
-    f.user = s.user;
-    f.database = s.database;
-    f.sslmode = s.sslmode.isEmpty() ? defaultSslMode(s.sslrootcert) : s.sslmode;
-    f.rootCertificate = rootCertificatePath(s.sslrootcert);
-    f.rootCertificateExists = QFileInfo(f.rootCertificate).isFile();
     switch (PQpingParams(keys, values, 0)) {
-    case PQPING_OK:
-        f.ping = ConnectFailure::Ping::Answered;
-        break;
-    case PQPING_REJECT:
-        f.ping = ConnectFailure::Ping::Rejecting;
-        break;
     case PQPING_NO_RESPONSE:
-        f.ping = ConnectFailure::Ping::NoResponse;
-        break;
+        throw DbError(QStringLiteral("Сервер баз данных %1 недоступен. Проверьте адрес и порт сервера и подключение "
+                                     "к сети, затем выберите базу данных снова.\n%2")
+                          .arg(serverName(s), detail));
     case PQPING_NO_ATTEMPT:
-        f.ping = ConnectFailure::Ping::NoAttempt;
+        throw DbError(
+            QStringLiteral("Настройки подключения к серверу баз данных %1 неверны.\n%2").arg(serverName(s), detail));
+    default:
         break;
     }
-    throwConnectFailure(f);
+    if (needsPassword)
+        throw DbPasswordNeeded(
+            QStringLiteral("Сервер баз данных %1 требует пароль пользователя «%2». Введите пароль или "
+                           "запишите его в файл паролей (~/.pgpass).")
+                .arg(serverName(s), s.user));
+    throw DbError(QStringLiteral("Сервер баз данных %1 отказал во входе пользователю «%2» в базу данных «%3». "
+                                 "Проверьте имя пользователя, пароль и права на сервере.\n%4")
+                      .arg(serverName(s), s.user, s.database, detail));
 }
 
 // The schema and the collation that noCase() names, made when missing (a read-only connection makes nothing).
-void prepareSchema(PgConnection& c, const ServerSettings& s, Connection::Mode mode)
+void prepareSchema(PgConnection& c, const QString& schema, Connection::Mode mode)
 {
-    if (mode == Connection::Mode::ReadOnly)
-        return;
-    const QString& schema = s.schema;
     const std::string quoted = quoteIdentifier(schema).toStdString();
-    try {
+    if (mode != Connection::Mode::ReadOnly) {
         auto q = c.prepare("SELECT EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = ?), "
                            "EXISTS (SELECT 1 FROM pg_collation c JOIN pg_namespace n ON n.oid = c.collnamespace "
                            "WHERE n.nspname = ? AND c.collname = 'ru_icu')");
@@ -791,23 +571,13 @@ void prepareSchema(PgConnection& c, const ServerSettings& s, Connection::Mode mo
         if (!hasCollation)
             c.exec("CREATE COLLATION IF NOT EXISTS " + quoted +
                    ".ru_icu (provider = icu, locale = 'ru-RU-u-ks-level2', deterministic = false)");
-    } catch (const DbEngineError& e) {
-        if (e.failure() != DbEngineError::Failure::NoRights)
-            throw;
-        throw DbServerError(DbServerError::Cause::NoRights,
-                            QStringLiteral("У пользователя «%1» нет прав создать схему «%2» в базе данных «%3» "
-                                           "сервера %4. Права выдаёт администратор сервера.")
-                                .arg(s.user, schema, s.database, serverName(s)),
-                            e.message());
     }
+    c.exec("SET search_path TO " + quoted);
+    if (mode == Connection::Mode::ReadOnly)
+        c.exec("SET default_transaction_read_only = on");
 }
 
 } // namespace
-
-int libpqMajorVersion()
-{
-    return PQlibVersion() / 10000;
-}
 
 std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, Connection::Mode mode,
                                                 const QString& password)
@@ -818,9 +588,7 @@ std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, 
     const std::string port = settings.port > 0 ? std::to_string(settings.port) : std::string();
     const std::string database = settings.database.toStdString();
     const std::string user = settings.user.toStdString();
-    const std::string sslmode =
-        (settings.sslmode.isEmpty() ? defaultSslMode(settings.sslrootcert) : settings.sslmode).toStdString();
-    const std::string sslrootcert = settings.sslrootcert.toStdString();
+    const std::string sslmode = settings.sslmode.isEmpty() ? std::string("prefer") : settings.sslmode.toStdString();
     const std::string service = settings.service.toStdString();
     QByteArray secret = password.toUtf8();
 
@@ -840,7 +608,6 @@ std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, 
     add("dbname", database);
     add("user", user);
     add("sslmode", sslmode);
-    add("sslrootcert", sslrootcert);
     keys.insert(keys.end(), {"client_encoding", "application_name", "connect_timeout"});
     values.insert(values.end(), {"UTF8", "Dovrel", "10"});
     if (!secret.isEmpty()) {
@@ -862,9 +629,9 @@ std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, 
         connectFailed(conn, settings, keys.data(), values.data());
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
 
-    auto connection = std::make_unique<PgConnection>(conn, settings.schema, mode, serverName(settings));
-    connection->setUpSession();
-    prepareSchema(*connection, settings, mode);
+    auto connection = std::make_unique<PgConnection>(conn, settings.schema);
+    connection->exec(kSession);
+    prepareSchema(*connection, settings.schema, mode);
     return connection;
 }
 

@@ -10,7 +10,4 @@ namespace dovrel::backend {
 std::unique_ptr<ConnectionBackend> openPostgres(const ServerSettings& settings, Connection::Mode mode,
                                                 const QString& password);
 
-// The major version of the libpq in use (15), which names its translation domain ("libpq5-15").
-int libpqMajorVersion();
-
 } // namespace dovrel::backend

@@ -46,7 +46,7 @@ std::vector<ShellExaminee> readShellExaminees(int idDb, const ShellDateColumn& c
     QString date;
     if (!column.name.isEmpty()) {
         if (!columns.contains(column.name, Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("В базе данных тестируемых нет столбца %1: модуль не указан в списке модулей "
+            throw DbError(QStringLiteral("В базе данных испытуемых нет столбца %1: модуль не указан в списке модулей "
                                          "Dovrel_Mod.ini.")
                               .arg(column.name));
         date = quoteIdentifier(column.name);

@@ -1,8 +1,5 @@
 #include "ModuleKit.h"
 
-#include "Database.h"
-#include "Dialogs.h"
-
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -116,17 +113,6 @@ QIcon spreadsheetIcon(int size)
             p.drawLine(QPointF(x, sheet.top()), QPointF(x, sheet.bottom()));
     }
     return QIcon(pixmap);
-}
-
-bool giveUpUnstoredAnswers(QWidget* window, const std::exception& why)
-{
-    const QString cause = isLockError(why) ? DbLocked().message() : QString::fromUtf8(why.what());
-    return Dialogs::ask(window,
-                        QStringLiteral("Ответы не записаны:\n%1\n\nОни сохранены в этом окне. Когда связь с базой "
-                                       "данных восстановится, закройте окно ещё раз, и ответы будут записаны.\n\n"
-                                       "Закрыть окно без записи? Ответы будут потеряны.")
-                            .arg(cause),
-                        QStringLiteral("Ответы не записаны"), true);
 }
 
 } // namespace dovrel

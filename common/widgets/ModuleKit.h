@@ -1,5 +1,4 @@
 #pragma once
-#include <exception>
 // The module UI kit: what the windows of every test module share in looks and set-up.
 //
 // Texts that outlive the call. The shell unloads a module library right after its call, and a QStringLiteral's
@@ -61,11 +60,6 @@ QGroupBox* examineeBox(QWidget* parent, const std::vector<ExamineeField>& fields
 
 // The bold "&OK" and "&Отмена" row of an entry window (ButtonRow.h), Отмена named Cancel_But.
 OkCancel okCancelRow(QDialog& window, const QString& okName = QStringLiteral("Ok_But"));
-
-// Answers given on screen that could not be stored (the server away, say) stay in the window: the user reads why and
-// chooses whether to give them up. "Да" closes the window without them; "Нет", the default, keeps the window and the
-// answers, to be stored by the next try. True when the user gives them up.
-bool giveUpUnstoredAnswers(QWidget* window, const std::exception& why);
 
 // Bold navy column titles of a model.
 void styleHeader(QAbstractItemModel& model);

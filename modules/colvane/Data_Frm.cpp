@@ -77,25 +77,21 @@ void TColvane_Data::storeAnswers(int userId, const QString& plainFirst, const QS
     protection_.setExaminee(userId);
     const QString first = protection_.seal(kTable, kFirst, plainFirst);
     const QString second = protection_.seal(kTable, kSecond, plainSecond);
-    // Done once more on a new connection when the server connection broke off before the commit.
-    db_.connection().retrying([&] {
-        WriteTransaction transaction(db_.connection());
-        auto& upsert = db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?) "
-                                                    "ON CONFLICT (User_ID) DO UPDATE SET FirstRow = excluded.FirstRow, "
-                                                    "SecondRow = excluded.SecondRow"));
-        upsert.bind(1, userId);
-        bindText(upsert, 2, first);
-        bindText(upsert, 3, second);
-        upsert.exec();
-        transaction.commit();
-    });
+    WriteTransaction transaction(db_.connection());
+    auto& upsert = db_.statement(QStringLiteral("INSERT INTO \"User\" (User_ID, FirstRow, SecondRow) VALUES (?, ?, ?) "
+                                                "ON CONFLICT (User_ID) DO UPDATE SET FirstRow = excluded.FirstRow, "
+                                                "SecondRow = excluded.SecondRow"));
+    upsert.bind(1, userId);
+    bindText(upsert, 2, first);
+    bindText(upsert, 3, second);
+    upsert.exec();
+    transaction.commit();
 }
 
 void TColvane_Data::markResultStored()
 {
     ResultStored = true;
     TestDate = longDate(today());
-    db_.announceResult(ExamineeId);
 }
 
 bool TColvane_Data::demonstrationContent()

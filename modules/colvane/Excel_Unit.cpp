@@ -81,7 +81,7 @@ CellBlock ExamineesBlock(TColvane_Data& data, const std::vector<ShellExaminee>& 
                 row[5] = qint64(CalcSO(F, S).level);
                 row[6] = qint64(CalcVK(F, S).level);
             } catch (const DataFormatError& error) {
-                throw DataFormatError(QStringLiteral("%1 (тестируемый: %2)").arg(error.message(), excerpt(e.fioText)));
+                throw DataFormatError(QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
             }
         }
         block.push_back(std::move(row));

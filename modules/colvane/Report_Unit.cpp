@@ -190,7 +190,7 @@ std::optional<research::TestResults> CollectResearchData(TColvane_Data& data, in
             const IndexValue vk = CalcVK(F, S);
             out.results.push_back({e.id, {}, {so.value, vk.value}, {so.level, vk.level}});
         } catch (const DataFormatError& error) {
-            throw DataFormatError(QStringLiteral("%1 (тестируемый: %2)").arg(error.message(), excerpt(e.fioText)));
+            throw DataFormatError(QStringLiteral("%1 (испытуемый: %2)").arg(error.message(), excerpt(e.fioText)));
         }
     });
     return done ? std::optional(std::move(out)) : std::nullopt;

@@ -93,7 +93,6 @@ void TQuindar_Data::markResultStored()
 {
     ResultStored = true;
     TestDate = dovrel::longDate(dovrel::today());
-    db_.announceResult(ExamineeId);
 }
 
 std::optional<UserRow> TQuindar_Data::findUser(int userId)
@@ -151,19 +150,16 @@ void TQuindar_Data::storeAnswers(int userId, const QString& plainAnswers, int ty
     protection_.setExaminee(userId);
     const QString answerString = protection_.seal(kTable, kAnswers, plainAnswers);
     // One statement, so two workstations storing for the same examinee at once never both insert.
-    // Done once more on a new connection when the server connection broke off before the commit.
-    db_.connection().retrying([&] {
-        dovrel::WriteTransaction tx(db_.connection());
-        auto& upsert = db_.statement(
-            QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?) "
-                           "ON CONFLICT (User_ID) DO UPDATE SET Blank_Data = excluded.Blank_Data, "
-                           "TypeForm = excluded.TypeForm"));
-        upsert.bind(1, userId);
-        upsert.bind(2, answerString.toStdString());
-        upsert.bind(3, typeForm);
-        upsert.exec();
-        tx.commit();
-    });
+    dovrel::WriteTransaction tx(db_.connection());
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, ?, '', ?) "
+                       "ON CONFLICT (User_ID) DO UPDATE SET Blank_Data = excluded.Blank_Data, "
+                       "TypeForm = excluded.TypeForm"));
+    upsert.bind(1, userId);
+    upsert.bind(2, answerString.toStdString());
+    upsert.bind(3, typeForm);
+    upsert.exec();
+    tx.commit();
 }
 
 void TQuindar_Data::storeRawScores(int userId, const QString& plainScores)
@@ -171,17 +167,14 @@ void TQuindar_Data::storeRawScores(int userId, const QString& plainScores)
     protection_.setExaminee(userId);
     const QString rawScoreString = protection_.seal(kTable, kRawScores, plainScores);
     // A row made by raw-score entry has no answers and no form.
-    // Done once more on a new connection when the server connection broke off before the commit.
-    db_.connection().retrying([&] {
-        dovrel::WriteTransaction tx(db_.connection());
-        auto& upsert = db_.statement(
-            QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL) "
-                           "ON CONFLICT (User_ID) DO UPDATE SET Balls_Data = excluded.Balls_Data"));
-        upsert.bind(1, userId);
-        upsert.bind(2, rawScoreString.toStdString());
-        upsert.exec();
-        tx.commit();
-    });
+    dovrel::WriteTransaction tx(db_.connection());
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"User\" (User_ID, Blank_Data, Balls_Data, TypeForm) VALUES (?, '', ?, NULL) "
+                       "ON CONFLICT (User_ID) DO UPDATE SET Balls_Data = excluded.Balls_Data"));
+    upsert.bind(1, userId);
+    upsert.bind(2, rawScoreString.toStdString());
+    upsert.exec();
+    tx.commit();
 }
 
 std::vector<Question> TQuindar_Data::questions(int formIndex)

@@ -134,18 +134,11 @@ void TTest_Form::answer(int number)
     }
     dovrel::Dialogs::notice(this, QStringLiteral("Тестирование закончено"));
     Finished = true;
-    try {
-        store();
+    if (dovrel::guarded(this, [this] { store(); })) {
         done(Accepted);
         return;
-    } catch (const std::exception& e) {
-        // Not stored: the answers stay, and the examinee on the last statement, whose answer stores them again,
-        // unless the user gives them up knowingly.
-        if (dovrel::giveUpUnstoredAnswers(this, e)) {
-            QDialog::reject();
-            return;
-        }
     }
+    // Not stored (the error was shown): the examinee stays on the last statement and can answer it again.
     Finished = false;
     --AnswerPos;
     showCurrent();

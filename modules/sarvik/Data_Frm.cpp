@@ -112,7 +112,6 @@ void TSarvik_Data::markResultStored()
     ResultStored = true;
     ExamineeTested = QLatin1Char('Y');
     TestDate = longDate(today());
-    db_.announceResult(ExamineeId);
 }
 
 void TSarvik_Data::markInterrupted()
@@ -296,21 +295,18 @@ void TSarvik_Data::writeRow(int manId, const RowChange& change)
     };
 
     // One statement, so two workstations storing for the same examinee at once never both insert.
-    // Done once more on a new connection when the server connection broke off before the commit.
-    db_.connection().retrying([&] {
-        WriteTransaction tx(db_.connection());
-        QStringList assignments;
-        for (const QString& c : columns)
-            assignments << c + QStringLiteral(" = excluded.") + c;
-        auto& upsert = db_.statement(
-            QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2) ON CONFLICT (ManID) DO UPDATE SET %3")
-                .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size()),
-                     assignments.join(QStringLiteral(", "))));
-        upsert.bind(1, manId);
-        bindValues(upsert, 2);
-        upsert.exec();
-        tx.commit();
-    });
+    WriteTransaction tx(db_.connection());
+    QStringList assignments;
+    for (const QString& c : columns)
+        assignments << c + QStringLiteral(" = excluded.") + c;
+    auto& upsert = db_.statement(
+        QStringLiteral("INSERT INTO \"user\" (ManID, %1) VALUES (?%2) ON CONFLICT (ManID) DO UPDATE SET %3")
+            .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size()),
+                 assignments.join(QStringLiteral(", "))));
+    upsert.bind(1, manId);
+    bindValues(upsert, 2);
+    upsert.exec();
+    tx.commit();
 }
 
 void TSarvik_Data::storeAnswers(int manId, const QString& answer, bool complete)

@@ -147,12 +147,7 @@ void TTesting_Form::keyPressEvent(QKeyEvent* event)
 void TTesting_Form::closeEvent(QCloseEvent* event)
 {
     bool close = true;
-    try {
-        close = closeRequested();
-    } catch (const std::exception& e) {
-        // Not stored: the answers stay with the window unless the user gives them up knowingly.
-        close = dovrel::giveUpUnstoredAnswers(this, e);
-    }
+    dovrel::guarded(this, [&] { close = closeRequested(); });
     if (close)
         QDialog::closeEvent(event);
     else

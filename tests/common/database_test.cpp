@@ -1,26 +1,15 @@
 // The database layer on both back ends: every test of Database runs once on an SQLite file and once in a schema of
 // the private PostgreSQL cluster (skipped, saying why, when no cluster runs).
-#include "DataServer.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "SchemaUpgrade.h"
-#include "ServerFailure.h"
 #include "TestServer.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
-
-#include <clocale>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +18,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <thread>
 
 using namespace dovrel;
 
@@ -473,196 +461,6 @@ TEST_F(ServerLogin, ThePasswordFileIsRead)
     const QString result = failure(s);
     qunsetenv("PGPASSFILE");
     EXPECT_EQ(result, QStringLiteral("connected"));
-}
-
-
-// The cause of a failed connection from libpq's text, in English (a C locale) and in libpq's Russian translation,
-// together with what the ping and the settings tell.
-TEST(ServerFailureCause, EachClassOfFailureIsToldApartInBothLanguages)
-{
-    using Cause = DbServerError::Cause;
-    using Ping = ConnectFailure::Ping;
-    struct Case {
-        const char* detail;
-        Ping ping;
-        Cause cause;
-        const char* sslmode = "require";
-        bool rootCertificate = false;
-    };
-    const Case cases[] = {
-        {"connection to server at \"10.0.0.9\", port 5432 failed: Connection refused\n\tIs the server running on that "
-         "host and accepting TCP/IP connections?",
-         Ping::NoResponse, Cause::Unreachable},
-        {"connection to server at \"10.0.0.9\", port 5432 failed: FATAL:  the database system is shutting down",
-         Ping::Rejecting, Cause::Unreachable},
-        {"connection to server at \"db\", port 5432 failed: root certificate file \"/home/a/.postgresql/root.crt\" "
-         "does not exist\nEither provide the file or change sslmode to disable server certificate verification.",
-         Ping::NoResponse, Cause::RootCertificate, "verify-full"},
-        {"подключиться к серверу \"db\" (порт 5432) не удалось: файл корневых сертификатов "
-         "\"/home/a/.postgresql/root.crt\" не существует",
-         Ping::NoResponse, Cause::RootCertificate, "verify-full"},
-        {"connection to server at \"db\", port 5432 failed: server certificate for \"db.lan\" does not match host "
-         "name \"db\"",
-         Ping::NoResponse, Cause::NameMismatch, "verify-full", true},
-        {"подключиться к серверу \"db\" (порт 5432) не удалось: серверный сертификат для \"db.lan\" не "
-         "соответствует имени сервера \"db\"",
-         Ping::NoResponse, Cause::NameMismatch, "verify-full", true},
-        {"connection to server at \"db\", port 5432 failed: SSL error: certificate verify failed", Ping::NoResponse,
-         Cause::Tls, "verify-ca", true},
-        {"подключиться к серверу \"db\" (порт 5432) не удалось: затребовано подключение через SSL, но сервер не "
-         "поддерживает SSL",
-         Ping::NoResponse, Cause::Tls},
-        {"connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: FATAL:  database \"nowhere\" does not exist",
-         Ping::Answered, Cause::DatabaseMissing},
-        {"connection to server at \"db\", port 5432 failed: FATAL:  permission denied for database \"dovrel\"\n"
-         "DETAIL:  User does not have CONNECT privilege.",
-         Ping::Answered, Cause::NoRights},
-        {"connection to server at \"db\", port 5432 failed: FATAL:  password authentication failed for user \"anna\"",
-         Ping::Answered, Cause::LoginRefused},
-        {"invalid sslmode value: \"sometimes\"", Ping::NoAttempt, Cause::Settings},
-    };
-    // libpq answers in the user's language: the Russian texts are told apart under a Russian locale.
-    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
-    const bool russian = std::setlocale(LC_MESSAGES, "ru_RU.UTF-8") != nullptr;
-    for (const Case& c : cases) {
-        if (!russian && QString::fromUtf8(c.detail).contains(QStringLiteral("подключиться")))
-            continue;
-        ConnectFailure f;
-        f.detail = QString::fromUtf8(c.detail);
-        f.ping = c.ping;
-        f.sslmode = QString::fromLatin1(c.sslmode);
-        f.rootCertificateExists = c.rootCertificate;
-        EXPECT_EQ(connectFailureCause(f), c.cause) << c.detail;
-        try {
-            throwConnectFailure(f);
-        } catch (const DbServerError& e) {
-            EXPECT_EQ(e.cause(), c.cause);
-            // One Russian sentence, then libpq's own text as it came.
-            EXPECT_TRUE(e.message().endsWith(QLatin1Char('\n') + f.detail)) << e.message().toStdString();
-            EXPECT_FALSE(e.message().contains(QStringLiteral("выберите базу данных"))) << e.message().toStdString();
-        }
-    }
-    std::setlocale(LC_MESSAGES, messages.c_str());
-    EXPECT_TRUE(russian) << "the Russian locale ru_RU.UTF-8 is missing: libpq's Russian texts were not tried";
-}
-
-TEST(SafeConnections, NewConnectionsVerifyTheServerWhenARootCertificateIsThereElseRequireEncryption)
-{
-    QTemporaryDir home;
-    const test::ScopedEnvironment homeHere("HOME", home.path());
-    const test::ScopedEnvironment noEnvironment("PGSSLROOTCERT", QString());
-    EXPECT_EQ(defaultSslMode(), QStringLiteral("require"));
-    EXPECT_EQ(rootCertificatePath({}), home.path() + QStringLiteral("/.postgresql/root.crt"));
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".postgresql")));
-    QFile certificate(home.filePath(QStringLiteral(".postgresql/root.crt")));
-    ASSERT_TRUE(certificate.open(QIODevice::WriteOnly));
-    certificate.close();
-    EXPECT_EQ(defaultSslMode(), QStringLiteral("verify-full"));
-    // A certificate named in the settings is the one that counts.
-    EXPECT_EQ(defaultSslMode(home.filePath(QStringLiteral("other.crt"))), QStringLiteral("require"));
-    EXPECT_EQ(defaultSslMode(certificate.fileName()), QStringLiteral("verify-full"));
-
-    // Settings written before without a mode, or with an unknown one, take the safe default; a chosen mode stays.
-    QSettings ini(home.filePath(QStringLiteral("Dovrel.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Server/Use"), true);
-    ini.setValue(QStringLiteral("Server/Database"), QStringLiteral("dovrel"));
-    EXPECT_EQ(readServerSetting(ini)->sslmode, QStringLiteral("verify-full"));
-    ini.setValue(QStringLiteral("Server/SslMode"), QStringLiteral("sometimes"));
-    ini.setValue(QStringLiteral("Server/SslRootCert"), home.filePath(QStringLiteral("other.crt")));
-    EXPECT_EQ(readServerSetting(ini)->sslmode, QStringLiteral("require"));
-    ini.setValue(QStringLiteral("Server/SslMode"), QStringLiteral("prefer"));
-    EXPECT_EQ(readServerSetting(ini)->sslmode, QStringLiteral("prefer"));
-    EXPECT_EQ(readServerSetting(ini)->sslrootcert, home.filePath(QStringLiteral("other.crt")));
-    for (const char* mode : {"disable", "allow", "prefer"})
-        EXPECT_TRUE(sslModeUnsafe(QString::fromLatin1(mode)));
-    for (const char* mode : {"require", "verify-ca", "verify-full"})
-        EXPECT_FALSE(sslModeUnsafe(QString::fromLatin1(mode)));
-}
-
-// A TCP server that agrees to TLS and then says nothing: libpq goes on to check the server's certificate and needs
-// the root certificate first.
-class AgreesToTls {
-public:
-    AgreesToTls()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 4);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int peer = ::accept(listener_, nullptr, nullptr);
-                if (peer < 0)
-                    return;
-                char request[8];
-                if (::recv(peer, request, sizeof request, MSG_WAITALL) == 8)
-                    (void)::send(peer, "S", 1, 0);
-                ::close(peer);
-            }
-        });
-    }
-    ~AgreesToTls()
-    {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-TEST(SafeConnections, AMissingRootCertificateIsNamedAsTheCauseNotAnUnreachableServer)
-{
-    QTemporaryDir home;
-    const test::ScopedEnvironment homeHere("HOME", home.path());
-    const test::ScopedEnvironment noEnvironment("PGSSLROOTCERT", QString());
-    AgreesToTls server;
-    ServerSettings s;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = server.port();
-    s.database = QStringLiteral("dovrel");
-    s.user = QStringLiteral("anna");
-    s.sslmode = QStringLiteral("verify-full");
-    s.schema = QStringLiteral("dovrel");
-    try {
-        Connection c(s, Connection::Mode::ReadWrite);
-        FAIL() << "connected";
-    } catch (const DbServerError& e) {
-        EXPECT_EQ(e.cause(), DbServerError::Cause::RootCertificate) << e.message().toStdString();
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Нет корневого сертификата для проверки сервера баз данных "
-                                                          "127.0.0.1:%1: файл %2/.postgresql/root.crt не найден.")
-                                               .arg(server.port())
-                                               .arg(home.path())))
-            << e.message().toStdString();
-        EXPECT_FALSE(e.detail().isEmpty());
-    }
-}
-
-TEST_F(ServerLogin, AMissingDatabaseAndMissingRightsAreSaidSo)
-{
-    ServerSettings missing = *server_;
-    missing.database = QStringLiteral("no_such_database");
-    EXPECT_TRUE(failure(missing).startsWith(
-        QStringLiteral("На сервере баз данных %1 нет базы данных «no_such_database».").arg(server_->host)))
-        << failure(missing).toStdString();
-
-    // The role with a password may not make schemas in the cluster's database "postgres".
-    const test::ScopedEnvironment noPasswordFile("PGPASSFILE", QStringLiteral("/nonexistent"));
-    ServerSettings noRights = *server_;
-    noRights.database = QStringLiteral("postgres");
-    noRights.user = QStringLiteral("dovrel_pw");
-    const QString text = failure(noRights, test::kServerPassword);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("У пользователя «dovrel_pw» нет прав создать схему")))
-        << text.toStdString();
 }
 
 } // namespace

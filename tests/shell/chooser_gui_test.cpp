@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace dovrel::test {
@@ -325,42 +323,6 @@ TEST_F(Chooser, AnUnreachableServerIsReportedAndTheUserChoosesThisComputer)
     QSettings ini(folder.file("Dovrel.ini"), QSettings::IniFormat);
     EXPECT_EQ(readServerSetting(ini), std::nullopt);
     setDataServer(std::nullopt);
-}
-
-
-// A new server connection is encrypted, and checked when a root certificate is there; the modes that may go
-// unencrypted stay choosable, with a warning in the form.
-TEST_F(Chooser, TheServerFormStartsSafeAndWarnsOfModesThatMayGoUnencrypted)
-{
-    QTemporaryDir home;
-    const ScopedEnvironment homeHere("HOME", home.path());
-    const ScopedEnvironment noEnvironment("PGSSLROOTCERT", QString());
-    TServer_Form form(std::nullopt);
-    form.show();
-    child<QRadioButton>(&form, "Server_Radio")->setChecked(true);
-    typeText(child<QLineEdit>(&form, "Database_Edit"), QStringLiteral("dovrel"));
-    auto* mode = child<QComboBox>(&form, "SslMode_Combo");
-    auto* warning = child<QLabel>(&form, "SslWarning_Label");
-    EXPECT_EQ(mode->currentData().toString(), QStringLiteral("require"));
-    EXPECT_FALSE(warning->isVisible());
-
-    QFile certificate(home.filePath(QStringLiteral("practice-ca.crt")));
-    ASSERT_TRUE(certificate.open(QIODevice::WriteOnly));
-    certificate.close();
-    typeText(child<QLineEdit>(&form, "RootCert_Edit"), certificate.fileName());
-    EXPECT_EQ(mode->currentData().toString(), QStringLiteral("verify-full"));
-    EXPECT_FALSE(warning->isVisible());
-
-    for (const char* unsafe : {"disable", "allow", "prefer"}) {
-        mode->setCurrentIndex(mode->findData(QString::fromLatin1(unsafe)));
-        EXPECT_TRUE(warning->isVisible()) << unsafe;
-    }
-    EXPECT_TRUE(warning->text().contains(QStringLiteral("без шифрования"))) << warning->text().toStdString();
-    shoot(form, QStringLiteral("server_place_unsafe.png"));
-    const auto chosen = form.choice();
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->sslmode, QStringLiteral("prefer"));
-    EXPECT_EQ(chosen->sslrootcert, certificate.fileName());
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(Editor, AgesFrom5To120AreTakenOthersAreRefusedAndTheEditorStays)
         dialogs.shown.clear();
         const int before = dm->userQuery().rowCount();
         TUser_Form editor(*dm, QStringLiteral("Add"), std::nullopt);
-        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Добавить нового тестируемого"));
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Добавить нового испытуемого"));
         fill(editor, QStringLiteral("Сидоров Олег"), QStringLiteral("Мужской"), QString::fromLatin1(c.age));
         clickChild(&editor, "Ok_Button");
         dm->ReopenUserQuery();
@@ -124,7 +124,7 @@ TEST_F(Editor, TheNewAndTheEditedExamineeBecomeCurrent)
     form->grid()->setCurrentRow(1);
     const qint64 edited = form->grid()->currentId();
     whenModal<TUser_Form>([](TUser_Form& editor) {
-        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Изменение данных о тестируемом"));
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Изменение данных об испытуемом"));
         EXPECT_EQ(child<QLineEdit>(&editor, "Fio_Edit")->text(), QStringLiteral("Борисов"));
         EXPECT_EQ(child<QComboBox>(&editor, "Sex_ComboBox")->currentText(), QStringLiteral("Мужской"));
         EXPECT_FALSE(child<QPushButton>(&editor, "Ok_Button")->isEnabled());
@@ -152,7 +152,7 @@ TEST_F(Editor, AnExamineeChangedElsewhereIsNotOverwrittenUnseen)
     elsewhere->updateExaminee(id, {QStringLiteral("Борисова"), 31, QStringLiteral("Ж"), {}});
     clickChild(&editor, "Ok_Button");
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Данные тестируемого изменены на другом рабочем месте")))
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Данные испытуемого изменены на другом рабочем месте")))
         << dialogs.last().text.toStdString();
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("ФИО: Борисова"))) << dialogs.last().text.toStdString();
     EXPECT_NE(editor.result(), QDialog::Accepted);
@@ -172,7 +172,7 @@ TEST_F(Editor, AnExamineeChangedElsewhereIsNotOverwrittenUnseen)
     clickChild(&late, "Ok_Button");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text,
-              QStringLiteral("Тестируемый удалён на другом рабочем месте, ваши изменения не записаны."));
+              QStringLiteral("Испытуемый удалён на другом рабочем месте, ваши изменения не записаны."));
     EXPECT_EQ(late.result(), QDialog::Rejected);
 }
 

@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <iostream>
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -23,8 +21,7 @@ int main(int argc, char** argv)
     dovrel::setProgramFolder(args[3]);
     try {
         quindar::TQuindar_Data().storeRawScores(args[4].toInt(), args[5]);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+    } catch (const std::exception&) {
         return 1;
     }
     return 0;

@@ -3,9 +3,7 @@
 #include "DataServer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace dovrel::test {
 
@@ -71,65 +69,6 @@ ServerDatabase::~ServerDatabase()
     if (const auto cluster = testServer(QStringLiteral("db"), &why))
         administration(*cluster).exec(
             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(settings_.database)));
-}
-
-PrivateCluster::PrivateCluster()
-{
-    static int made = 0;
-    record_ = QDir::temp().filePath(
-        QStringLiteral("dovrel-private-cluster-%1-%2").arg(QCoreApplication::applicationPid()).arg(++made));
-    run("start");
-    QFile file(record_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why_ = QStringLiteral("no private PostgreSQL cluster: the server's programs are absent (package postgresql)");
-        return;
-    }
-    folder_ = QString::fromUtf8(file.readAll()).trimmed();
-    available_ = true;
-    setDataServer(settings());
-}
-
-PrivateCluster::~PrivateCluster()
-{
-    if (!available_)
-        return;
-    setDataServer(std::nullopt);
-    run("stop");
-}
-
-ServerSettings PrivateCluster::settings(const QString& schema) const
-{
-    ServerSettings s;
-    s.host = folder_;
-    s.database = QStringLiteral("dovrel_test");
-    s.user = QStringLiteral("dovrel");
-    s.schema = schema;
-    return s;
-}
-
-void PrivateCluster::stop()
-{
-    run("pause");
-}
-
-void PrivateCluster::start()
-{
-    run("resume");
-}
-
-void PrivateCluster::crash()
-{
-    run("crash");
-}
-
-void PrivateCluster::run(const char* what)
-{
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(QStringLiteral(DOVREL_SOURCE_DIR "/tests/support/pg_cluster.sh"),
-                 {QString::fromLatin1(what), record_});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0)
-        throw Error(QStringLiteral("pg_cluster.sh %1 failed").arg(QString::fromLatin1(what)));
 }
 
 } // namespace dovrel::test

@@ -35,32 +35,4 @@ private:
     ServerSettings settings_;
 };
 
-// A PostgreSQL cluster of the test's own (pg_cluster.sh), for tests that stop, start or crash the server under a
-// running workstation, which the suite's shared cluster must not see. Its database dovrel_test is the data server
-// (DataServer.h) while it lives. Starting one takes a few seconds; without the server's programs available() is
-// false and why() says so.
-class PrivateCluster {
-public:
-    PrivateCluster();
-    ~PrivateCluster();
-    PrivateCluster(const PrivateCluster&) = delete;
-    PrivateCluster& operator=(const PrivateCluster&) = delete;
-
-    bool available() const { return available_; }
-    QString why() const { return why_; }
-    // Settings for its database dovrel_test, in the schema `schema`.
-    ServerSettings settings(const QString& schema = {}) const;
-
-    void stop();   // pg_ctl stop -m fast
-    void start();  // pg_ctl start, waiting until it takes connections
-    void crash();  // kill -9 of the postmaster, waiting until its processes are gone
-
-private:
-    void run(const char* what);
-    QString record_;
-    QString folder_;
-    bool available_ = false;
-    QString why_;
-};
-
 } // namespace dovrel::test

@@ -6,9 +6,6 @@
 #                                a password; then write the folder into the file RECORD. Without the server's
 #                                programs it writes nothing and says so: the tests that need a server skip.
 #   pg_cluster.sh stop RECORD    stop the cluster named in RECORD and remove its folder and RECORD.
-#   pg_cluster.sh pause RECORD   stop the server as an administrator would (pg_ctl stop -m fast), keeping its folder.
-#   pg_cluster.sh resume RECORD  start it again on the same folder.
-#   pg_cluster.sh crash RECORD   kill -9 its postmaster (its server processes end by themselves).
 set -euo pipefail
 what=${1:?start or stop}
 record=${2:?record file}
@@ -52,28 +49,8 @@ case "$what" in
     rm -rf "$dir" "$record"
     echo "PostgreSQL cluster in $dir stopped"
     ;;
-  pause|resume|crash)
-    dir=$(cat "$record")
-    bin=$(ls -d /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin 2>/dev/null | head -n 1)
-    as=()
-    [ "$(id -u)" -eq 0 ] && as=(runuser -u postgres --)
-    case "$what" in
-      pause) "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
-      resume) "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -w -l "$dir/log" \
-                -o "-k $dir -c listen_addresses='' -c lc_messages=C" start >/dev/null ;;
-      crash)
-        pid=$(head -n 1 "$dir/data/postmaster.pid")
-        children=$(pgrep -P "$pid" || true)
-        kill -9 "$pid"
-        # Its server processes notice the loss and end; the server can start again on the folder once they are gone.
-        for child in $children; do
-          while kill -0 "$child" 2>/dev/null; do sleep 0.05; done
-        done
-        ;;
-    esac
-    ;;
   *)
-    echo "usage: $0 start|stop|pause|resume|crash RECORD" >&2
+    echo "usage: $0 start|stop RECORD" >&2
     exit 2
     ;;
 esac
